@@ -1,0 +1,14 @@
+// The application forms the menu opens, one per applicant kind.
+#pragma once
+
+#include "applications/applicant_kind.h"
+
+namespace dravapp {
+
+// Start-up of what the forms rely on: the mouse and the field settings.
+void StartForms();
+
+// Run the form of `kind`: its screen, every field, the save, the key prompt, the title screen.
+void OpenForm(ApplicantKind kind);
+
+}  // namespace dravapp

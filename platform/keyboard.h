@@ -1,0 +1,22 @@
+// The BIOS keyboard as the program reads it: one character code per read.
+#pragma once
+
+#include <cstdint>
+
+namespace dravapp {
+
+// True when a key is waiting. Lets arrived input in first; acts on a pending Ctrl-Break.
+bool KeyAvailable();
+// Block until a key is waiting and read it. An extended key gives 0, then its scan code on the
+// next read. Acts on a pending Ctrl-Break.
+std::uint8_t ReadKey();
+// Drop every keystroke typed and not yet read.
+void DiscardTypeAhead();
+// Block until any input (a key or the mouse) arrives.
+void WaitForInput();
+
+// Ctrl-Break: when it has been pressed, empty the buffer and end the program with "^C" and
+// exit code 255. Called by every key read and console write.
+void CheckBreak();
+
+}  // namespace dravapp

@@ -1,0 +1,30 @@
+// The one virtual PC the program runs on: its text page, cursor, colour state and input.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/host.h"
+#include "platform/input.h"
+#include "platform/text_page.h"
+
+namespace dravapp {
+
+struct Pc {
+  Host* host = nullptr;
+  DisplayKind display = DisplayKind::Colour;
+  TextPage page;
+  CursorState cursor;
+  std::uint8_t current_attribute = MakeAttribute(LightGrey, Black);
+  PcInput input;
+  bool scan_pending = false;  // ReadKey returned 0 for an extended key; its scan code comes next
+  std::uint8_t pending_scan = 0;
+};
+
+// The machine every service below works on.
+Pc& ThePc();
+
+// Start the machine on `host`: a blank page, light grey on black, the cursor at (1, 1) as an
+// underline, empty buffers, and the mouse present when the host offers one.
+void PowerOn(Host& host);
+
+}  // namespace dravapp

@@ -1,0 +1,17 @@
+// Timed waits and the speaker.
+#include "platform/timer.h"
+
+#include "platform/pc.h"
+
+namespace dravapp {
+
+void Delay(std::chrono::milliseconds duration) {
+  Pc& pc = ThePc();
+  pc.host->Present(pc.page, pc.cursor);
+  pc.host->WaitUntil(pc.host->Now() + duration, pc.input);
+}
+
+void ToneOn(int tone_hz) { ThePc().host->ToneOn(tone_hz); }
+void ToneOff() { ThePc().host->ToneOff(); }
+
+}  // namespace dravapp

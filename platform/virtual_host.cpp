@@ -1,0 +1,73 @@
+// The virtual host: waits move the virtual clock, scripted input arrives on cue.
+#include "platform/virtual_host.h"
+
+namespace dravapp {
+
+VirtualHost& VirtualHost::Press(KeyStroke key, std::optional<Millis> at) { return Add(key, at); }
+
+VirtualHost& VirtualHost::Type(std::string_view cp437_text) {
+  for (char c : cp437_text) Add(KeyStroke{static_cast<std::uint8_t>(c), 0});
+  return *this;
+}
+
+VirtualHost& VirtualHost::Add(InputEvent event, std::optional<Millis> at) {
+  script_.push_back(ScriptEvent{at, event});
+  return *this;
+}
+
+void VirtualHost::Present(const TextPage& page, const CursorState& cursor) {
+  ++present_count_;
+  if (!frames_.empty() && frames_.back().page == page && frames_.back().cursor == cursor) return;
+  frames_.push_back(Frame{now_, page, cursor});
+}
+
+void VirtualHost::Deliver(const InputEvent& event, PcInput& input) {
+  last_delivery_ = now_;
+  std::visit(
+      [&input](const auto& e) {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, KeyStroke>) input.PushKey(e);
+        if constexpr (std::is_same_v<E, PointerMove>) input.MovePointer(e.dx_px, e.dy_px);
+        if constexpr (std::is_same_v<E, ButtonChange>) input.SetButton(e.button, e.down);
+        if constexpr (std::is_same_v<E, BreakPress>) input.RaiseBreak();
+      },
+      event);
+}
+
+bool VirtualHost::DeliverDue(PcInput& input) {
+  bool delivered = false;
+  while (!script_.empty() && script_.front().at && *script_.front().at <= now_) {
+    Deliver(script_.front().event, input);
+    script_.pop_front();
+    delivered = true;
+  }
+  return delivered;
+}
+
+void VirtualHost::WaitUntil(Millis deadline, PcInput& input) {
+  while (!script_.empty() && script_.front().at && *script_.front().at <= deadline) {
+    if (*script_.front().at > now_) now_ = *script_.front().at;
+    DeliverDue(input);
+  }
+  if (deadline > now_) now_ = deadline;
+  if (script_.empty() && now_ - last_delivery_ > kIdleLimit) throw ScriptEnded{};
+}
+
+void VirtualHost::PollInput(PcInput& input) {
+  if (DeliverDue(input)) return;
+  if (!script_.empty() && !script_.front().at) {
+    Deliver(script_.front().event, input);
+    script_.pop_front();
+  }
+}
+
+void VirtualHost::WaitForInput(PcInput& input) {
+  if (DeliverDue(input)) return;
+  if (script_.empty()) throw ScriptEnded{};
+  if (script_.front().at) now_ = *script_.front().at;
+  if (DeliverDue(input)) return;
+  Deliver(script_.front().event, input);
+  script_.pop_front();
+}
+
+}  // namespace dravapp

@@ -1,0 +1,90 @@
+// A host with no terminal: a virtual clock, scripted input and a log of every frame shown.
+// Whole runs of the program execute on it in tests, fuzzers and benchmarks.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace dravapp {
+
+struct PointerMove {
+  int dx_px;
+  int dy_px;
+};
+struct ButtonChange {
+  MouseButton button;
+  bool down;
+};
+struct BreakPress {};
+using InputEvent = std::variant<KeyStroke, PointerMove, ButtonChange, BreakPress>;
+
+// An event with a time arrives when the virtual clock reaches it, whatever the program is
+// doing. One without arrives when the program next looks for input (a poll or a wait).
+struct ScriptEvent {
+  std::optional<Millis> at;
+  InputEvent event;
+};
+
+struct Frame {
+  Millis at;
+  TextPage page;
+  CursorState cursor;
+};
+
+struct ToneRecord {
+  Millis at;
+  int tone_hz;  // 0: tone off
+};
+
+// Thrown out of the program when it waits for input the script no longer has, or idles
+// longer than the idle limit with nothing left to deliver.
+struct ScriptEnded {};
+
+class VirtualHost final : public Host {
+ public:
+  static constexpr Millis kIdleLimit{60'000};
+
+  explicit VirtualHost(DisplayKind display = DisplayKind::Colour, bool mouse = false)
+      : display_(display), mouse_(mouse) {}
+
+  // Script building. Untimed unless `at` is given.
+  VirtualHost& Press(KeyStroke key, std::optional<Millis> at = std::nullopt);
+  VirtualHost& Type(std::string_view cp437_text);  // one untimed keystroke per character
+  VirtualHost& Add(InputEvent event, std::optional<Millis> at = std::nullopt);
+
+  const std::vector<Frame>& Frames() const { return frames_; }
+  const std::vector<ToneRecord>& Tones() const { return tones_; }
+  std::uint64_t PresentCount() const { return present_count_; }
+  bool ScriptEmpty() const { return script_.empty(); }
+
+  DisplayKind Display() const override { return display_; }
+  bool MousePresent() const override { return mouse_; }
+  Millis Now() override { return now_; }
+  void Present(const TextPage& page, const CursorState& cursor) override;
+  void WaitUntil(Millis deadline, PcInput& input) override;
+  void WaitForInput(PcInput& input) override;
+  void PollInput(PcInput& input) override;
+  void ToneOn(int tone_hz) override { tones_.push_back({now_, tone_hz}); }
+  void ToneOff() override { tones_.push_back({now_, 0}); }
+
+ private:
+  bool DeliverDue(PcInput& input);  // timed events up to now; true when any was delivered
+  void Deliver(const InputEvent& event, PcInput& input);
+
+  DisplayKind display_;
+  bool mouse_;
+  Millis now_{0};
+  Millis last_delivery_{0};
+  std::deque<ScriptEvent> script_;
+  std::vector<Frame> frames_;
+  std::vector<ToneRecord> tones_;
+  std::uint64_t present_count_ = 0;
+};
+
+}  // namespace dravapp

@@ -1,0 +1,101 @@
+// The main menu loop and its drawing.
+#include "shell/menu.h"
+
+#include <array>
+#include <string_view>
+
+#include "applications/forms.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "shell/status_line.h"
+
+namespace dravapp {
+
+ApplicantKind selected_kind = ApplicantKind::AnsiArtist;
+
+namespace {
+
+constexpr int kMenuRow = 14;
+constexpr int kStatusRow = 25;
+constexpr char kLightShade = '\xB0';  // the highlight's brackets
+
+struct MenuItem {
+  int column;
+  std::string_view label;
+  std::string_view status;
+};
+
+constexpr std::array<MenuItem, kApplicantKinds> kMenuItems = {{
+    {5, " ansi artist ", "apply for dravlens tovask as an ansi artist "},
+    {20, " ascii artist ", "apply for dravlens tovask as an ascii artist "},
+    {36, " rip artist ", "apply for dravlens tovask as a rip artist "},
+    {50, " vga artist ", "apply for dravlens tovask as a vga artist "},
+    {64, " apply other ", "apply for dravlens tovask as \"other\" "},
+}};
+static_assert(kMenuItems.size() == kApplicantKinds);
+
+const MenuItem& ItemOf(ApplicantKind kind) { return kMenuItems[static_cast<std::size_t>(kind)]; }
+
+constexpr int kEscape = 27;
+constexpr int kEnter = 13;
+constexpr int kExtended = 0;
+constexpr int kScanLeft = 75;
+constexpr int kScanRight = 77;
+
+}  // namespace
+
+void DrawMenuItems() {
+  SetForeground(DarkGrey);
+  for (const MenuItem& item : kMenuItems) {
+    MoveCursor(item.column, kMenuRow);
+    WriteText(item.label);
+  }
+}
+
+void HighlightItem(ApplicantKind kind) {
+  const MenuItem& item = ItemOf(kind);
+  SetForeground(White);
+  MoveCursor(1, kStatusRow);
+  ClearToEndOfRow();
+  StatusLine(Text(item.status), kStatusRow);
+  SetForeground(White);
+  MoveCursor(item.column, kMenuRow);
+  SetBackground(Cyan);
+  Text highlighted(item.label);
+  highlighted.front() = kLightShade;
+  highlighted.back() = kLightShade;
+  WriteText(highlighted);
+  SetBackground(Black);
+}
+
+void MainMenu() {
+  bool leave = false;
+  DiscardTypeAhead();
+  DrawMenuItems();
+  HighlightItem(selected_kind);
+  while (!leave) {
+    int key = ReadKey();
+    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+    if (key == kEscape) {
+      leave = true;
+    } else if (key == kExtended) {
+      const int scan = ReadKey();
+      const int index = static_cast<int>(selected_kind);
+      int moved = index;
+      if (scan == kScanLeft && index > 0) moved = index - 1;
+      if (scan == kScanRight && index < kApplicantKinds - 1) moved = index + 1;
+      if (moved != index) {
+        selected_kind = static_cast<ApplicantKind>(moved);
+        DrawMenuItems();
+        HighlightItem(selected_kind);
+      }
+    } else if (key == kEnter) {
+      OpenForm(selected_kind);
+      DrawMenuItems();
+      HighlightItem(selected_kind);
+    }
+  }
+  SetBackground(Black);
+}
+
+}  // namespace dravapp

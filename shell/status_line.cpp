@@ -1,0 +1,19 @@
+// StatusLine: ".: text :." centred on the 80-column row, on the current background.
+#include "shell/status_line.h"
+
+#include "platform/console.h"
+
+namespace dravapp {
+
+void StatusLine(const Text& text, int row) {
+  const int column = (kColumns - static_cast<int>(text.size()) - 2) / 2;
+  MoveCursor(column, row);
+  SetForeground(DarkGrey);
+  WriteText(".: ");
+  SetForeground(White);
+  WriteText(text);
+  SetForeground(DarkGrey);
+  WriteText(":.");
+}
+
+}  // namespace dravapp
