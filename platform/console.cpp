@@ -42,6 +42,7 @@ void ScrollUp() {
 void WriteText(std::string_view text) {
   CheckBreak();
   Pc& pc = ThePc();
+  ++pc.console_writes;
   for (char c : text) {
     pc.page.At(pc.cursor.column, pc.cursor.row) = Cell{static_cast<std::uint8_t>(c), pc.current_attribute};
     if (++pc.cursor.column > kColumns) {
@@ -56,6 +57,7 @@ void WriteText(std::string_view text) {
 
 void ClearPage() {
   Pc& pc = ThePc();
+  ++pc.console_writes;
   pc.page.cells.fill(Cell{' ', pc.current_attribute});
   pc.cursor.column = 1;
   pc.cursor.row = 1;
@@ -63,6 +65,7 @@ void ClearPage() {
 
 void ClearToEndOfRow() {
   Pc& pc = ThePc();
+  ++pc.console_writes;
   for (int column = pc.cursor.column; column <= kColumns; ++column) {
     pc.page.At(column, pc.cursor.row) = Cell{' ', pc.current_attribute};
   }
