@@ -139,36 +139,35 @@ TEST(Spine, HighlightMovesAndOldItemGoesPlain) {
   EXPECT_EQ(RowText(page, 25, 20, 61), ".: apply for dravlens tovask as \"other\" :.");
 }
 
-// Keys that must leave the menu exactly as it was, without a single write.
+// Keys that must leave the menu exactly as it was, without a single write: each case walks to
+// an item, then presses keys that must do nothing there.
+struct IdleKeys {
+  int rights;
+  std::vector<KeyStroke> keys;
+};
+
 TEST(Spine, IgnoredKeysAndEdgesRedrawNothing) {
-  const std::vector<std::vector<KeyStroke>> cases = {
-      {keys::Left},
-      {keys::Char('a'), keys::Char('Z'), keys::Char('5'), keys::Char(' '), keys::Tab},
-      {keys::Up, keys::Down, keys::Home, keys::End, keys::PageUp, keys::F1, keys::F12, keys::Delete},
-      {keys::Char(0xE9)},
+  const std::vector<IdleKeys> cases = {
+      {0, {keys::Left}},
+      {4, {keys::Right}},
+      {1, {keys::Char('a'), keys::Char('Z'), keys::Char('5'), keys::Char(' '), keys::Tab, keys::Backspace}},
+      {2, {keys::Up, keys::Down, keys::Home, keys::End, keys::PageUp, keys::F1, keys::F12, keys::Delete}},
+      {3, {keys::Char(0xE9), keys::Char(0x85)}},
   };
-  for (const auto& keys : cases) {
+  for (const IdleKeys& c : cases) {
     VirtualHost host;
-    host.Press(keys::Right);
+    for (int i = 0; i < c.rights; ++i) host.Press(keys::Right);
     RunVirtual(host);
     const TextPage before = ThePc().page;
     const auto writes_before = ThePc().console_writes;
 
     VirtualHost again;
-    again.Press(keys::Right);
-    for (KeyStroke key : keys) again.Press(key);
+    for (int i = 0; i < c.rights; ++i) again.Press(keys::Right);
+    for (KeyStroke key : c.keys) again.Press(key);
     RunVirtual(again);
-    EXPECT_EQ(ThePc().page, before);
-    EXPECT_EQ(ThePc().console_writes, writes_before) << "a key that does nothing redraws nothing";
+    EXPECT_EQ(ThePc().page, before) << "case at item " << c.rights;
+    EXPECT_EQ(ThePc().console_writes, writes_before) << "case at item " << c.rights;
   }
-  VirtualHost last;
-  for (int i = 0; i < 4; ++i) last.Press(keys::Right);
-  RunVirtual(last);
-  const auto writes_at_last = ThePc().console_writes;
-  VirtualHost past;
-  for (int i = 0; i < 5; ++i) past.Press(keys::Right);
-  RunVirtual(past);
-  EXPECT_EQ(ThePc().console_writes, writes_at_last) << "Right on the last item redraws nothing";
 }
 
 TEST(Spine, KeysTypedDuringTheTitleAreDiscarded) {
