@@ -1,0 +1,40 @@
+// How the PC's attribute bytes look on a terminal, by what colours the terminal has.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dravapp {
+
+enum class ColourDepth {
+  Monochrome,  // no colours, or NO_COLOR: bold, dim, reverse and blink only
+  Eight,       // the 8 ANSI colours, bold for the bright foregrounds
+  Sixteen,     // the 16 ANSI colours
+  Palette256,  // the xterm palette entries nearest the VGA colours, which themes leave alone
+};
+
+// colours and pairs as terminfo gives them; NO_COLOR set and not empty means monochrome.
+ColourDepth ChooseDepth(int colours, int pairs, bool no_color);
+
+// The xterm 256-colour entry (16-255) nearest the VGA colour `pc_colour` (0-15).
+int PaletteEntryOf(std::uint8_t pc_colour);
+// The ANSI colour number (0-7) of the PC colour's low three bits: the two orders differ.
+int AnsiColourOf(std::uint8_t pc_colour);
+
+struct TerminalLook {
+  int foreground = -1;  // terminal colour number; -1 with no colours
+  int background = -1;
+  bool bold = false;
+  bool dim = false;
+  bool blink = false;
+  bool reverse = false;
+  bool blank = false;  // the glyph would not show (foreground as background): draw a space
+  friend bool operator==(const TerminalLook&, const TerminalLook&) = default;
+};
+
+TerminalLook LookOf(std::uint8_t attr, ColourDepth depth);
+
+// The SGR sequence that sets `look` from scratch (it starts with a reset).
+std::string SgrOf(const TerminalLook& look, ColourDepth depth);
+
+}  // namespace dravapp

@@ -1,0 +1,406 @@
+// Terminal input: xterm, VT220, rxvt and Linux-console key sequences, SGR and X10 mouse
+// reports, and typed UTF-8, turned into the PC's (character, scan code) pairs.
+#include "platform/terminal_input.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "platform/cp437.h"
+
+namespace dravapp {
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+// Scan codes of the US PC keyboard for the printable ASCII characters (IBM PC/AT scan code
+// set 1, as the BIOS reports them): each row lists the characters one key gives.
+struct KeyRow {
+  std::string_view chars;
+  std::uint8_t scan;
+};
+constexpr KeyRow kKeyRows[] = {
+    {"1!", 0x02}, {"2@", 0x03}, {"3#", 0x04}, {"4$", 0x05}, {"5%", 0x06}, {"6^", 0x07},
+    {"7&", 0x08}, {"8*", 0x09}, {"9(", 0x0A}, {"0)", 0x0B}, {"-_", 0x0C}, {"=+", 0x0D},
+    {"qQ", 0x10}, {"wW", 0x11}, {"eE", 0x12}, {"rR", 0x13}, {"tT", 0x14}, {"yY", 0x15},
+    {"uU", 0x16}, {"iI", 0x17}, {"oO", 0x18}, {"pP", 0x19}, {"[{", 0x1A}, {"]}", 0x1B},
+    {"aA", 0x1E}, {"sS", 0x1F}, {"dD", 0x20}, {"fF", 0x21}, {"gG", 0x22}, {"hH", 0x23},
+    {"jJ", 0x24}, {"kK", 0x25}, {"lL", 0x26}, {";:", 0x27}, {"'\"", 0x28}, {"`~", 0x29},
+    {"\\|", 0x2B}, {"zZ", 0x2C}, {"xX", 0x2D}, {"cC", 0x2E}, {"vV", 0x2F}, {"bB", 0x30},
+    {"nN", 0x31}, {"mM", 0x32}, {",<", 0x33}, {".>", 0x34}, {"/?", 0x35}, {" ", 0x39},
+};
+
+struct ScanTable {
+  std::array<std::uint8_t, 128> scan{};
+  constexpr ScanTable() {
+    for (const KeyRow& row : kKeyRows)
+      for (char c : row.chars) scan[static_cast<std::size_t>(c)] = row.scan;
+  }
+  constexpr bool CoversPrintable() const {
+    for (std::size_t c = 0x20; c < 0x7F; ++c)
+      if (scan[c] == 0) return false;
+    return true;
+  }
+};
+constexpr ScanTable kScanOf{};
+static_assert(kScanOf.CoversPrintable());
+
+constexpr std::uint8_t ScanOf(char c) { return kScanOf.scan[static_cast<unsigned char>(c) & 0x7F]; }
+
+// Alt with a character key: 0 and the key's scan code; the digit row has its own codes
+// (Alt+1 is 120 ... Alt+= is 131). Alt+Space has none.
+std::optional<KeyStroke> AltKeyOf(char c) {
+  if (c <= 0x20 || c >= 0x7F) return std::nullopt;
+  const std::uint8_t scan = ScanOf(c);
+  if (scan >= 0x02 && scan <= 0x0D) return KeyStroke{0, static_cast<std::uint8_t>(scan + 118)};
+  return KeyStroke{0, scan};
+}
+
+TerminalEvent ControlKeyOf(unsigned char b) {
+  switch (b) {
+    case 0x03: return BreakKey{};
+    case 0x08: case 0x7F: return keys::Backspace;
+    case 0x09: return keys::Tab;
+    case 0x0A: case 0x0D: return keys::Enter;
+    case 0x00: return KeyStroke{0, 0x03};  // Ctrl-@ (Ctrl-2 on the PC)
+    case 0x1C: return KeyStroke{0x1C, 0x2B};
+    case 0x1D: return KeyStroke{0x1D, 0x1B};
+    case 0x1E: return KeyStroke{0x1E, 0x07};
+    case 0x1F: return KeyStroke{0x1F, 0x0C};
+    default: return KeyStroke{b, ScanOf(static_cast<char>('a' + b - 1))};  // Ctrl-letter
+  }
+}
+
+// The PC's extended keys, and the scan code each gives alone and with Shift, Ctrl or Alt.
+enum class Ext : std::uint8_t {
+  Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, Count
+};
+struct ExtScans {
+  std::uint8_t plain, shift, ctrl, alt;
+};
+constexpr std::array<ExtScans, static_cast<std::size_t>(Ext::Count)> kExtScans = {{
+    {72, 72, 141, 152}, {80, 80, 145, 160}, {75, 75, 115, 155}, {77, 77, 116, 157},
+    {71, 71, 119, 151}, {79, 79, 117, 159}, {73, 73, 132, 153}, {81, 81, 118, 161},
+    {82, 82, 146, 162}, {83, 83, 147, 163},
+    {59, 84, 94, 104}, {60, 85, 95, 105}, {61, 86, 96, 106}, {62, 87, 97, 107}, {63, 88, 98, 108},
+    {64, 89, 99, 109}, {65, 90, 100, 110}, {66, 91, 101, 111}, {67, 92, 102, 112}, {68, 93, 103, 113},
+    {133, 135, 137, 139}, {134, 136, 138, 140},
+}};
+
+struct Mods {
+  bool shift = false, alt = false, ctrl = false;
+  Mods operator|(Mods o) const { return {shift || o.shift, alt || o.alt, ctrl || o.ctrl}; }
+};
+constexpr Mods kShift{true, false, false};
+constexpr Mods kAlt{false, true, false};
+constexpr Mods kCtrl{false, false, true};
+
+// xterm's modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
+Mods ModsOf(int parameter) {
+  const int bits = parameter >= 2 ? parameter - 1 : 0;
+  return {(bits & 1) != 0, (bits & 10) != 0, (bits & 4) != 0};
+}
+
+KeyStroke ExtKey(Ext key, Mods mods) {
+  const ExtScans& s = kExtScans[static_cast<std::size_t>(key)];
+  return KeyStroke{0, mods.ctrl ? s.ctrl : mods.alt ? s.alt : mods.shift ? s.shift : s.plain};
+}
+
+// The final letter of CSI and SS3 key sequences (xterm, VT220).
+std::optional<Ext> LetterKey(char f) {
+  switch (f) {
+    case 'A': return Ext::Up;
+    case 'B': return Ext::Down;
+    case 'C': return Ext::Right;
+    case 'D': return Ext::Left;
+    case 'H': return Ext::Home;
+    case 'F': return Ext::End;
+    case 'P': return Ext::F1;
+    case 'Q': return Ext::F2;
+    case 'R': return Ext::F3;
+    case 'S': return Ext::F4;
+    default: return std::nullopt;
+  }
+}
+
+// The number of CSI n ~ keys (VT220, xterm, rxvt, Linux console).
+std::optional<Ext> TildeKey(int n) {
+  struct Entry {
+    int n;
+    Ext key;
+  };
+  static constexpr Entry kTilde[] = {
+      {1, Ext::Home}, {2, Ext::Insert}, {3, Ext::Delete}, {4, Ext::End}, {5, Ext::PageUp},
+      {6, Ext::PageDown}, {7, Ext::Home}, {8, Ext::End}, {11, Ext::F1}, {12, Ext::F2},
+      {13, Ext::F3}, {14, Ext::F4}, {15, Ext::F5}, {17, Ext::F6}, {18, Ext::F7}, {19, Ext::F8},
+      {20, Ext::F9}, {21, Ext::F10}, {23, Ext::F11}, {24, Ext::F12},
+  };
+  for (const Entry& e : kTilde)
+    if (e.n == n) return e.key;
+  return std::nullopt;
+}
+
+// rxvt's lower-case arrows: a b c d are Up, Down, Right, Left with a modifier.
+std::optional<Ext> RxvtArrow(char f) {
+  if (f < 'a' || f > 'd') return std::nullopt;
+  return LetterKey(static_cast<char>(f - 'a' + 'A'));
+}
+
+void PushPrintable(char c, std::vector<TerminalEvent>& out) {
+  out.push_back(KeyStroke{static_cast<std::uint8_t>(c), ScanOf(c)});
+}
+
+MouseReport::Button ButtonOf(int code) {
+  switch (code & 3) {
+    case 0: return MouseReport::Button::Left;
+    case 1: return MouseReport::Button::Middle;
+    case 2: return MouseReport::Button::Right;
+    default: return MouseReport::Button::None;
+  }
+}
+
+constexpr int kMotionBit = 32;
+constexpr int kWheelBit = 64;
+
+// X10 report: ESC [ M and three bytes, each 32 + the value. Release does not say which button.
+void PushX10Report(std::string_view bytes, std::vector<TerminalEvent>& out) {
+  const int code = static_cast<unsigned char>(bytes[0]) - 32;
+  const int column = static_cast<unsigned char>(bytes[1]) - 32;
+  const int row = static_cast<unsigned char>(bytes[2]) - 32;
+  if ((code & kWheelBit) != 0 || column < 1 || row < 1) return;
+  MouseReport report{MouseReport::Action::Press, ButtonOf(code), column, row};
+  if ((code & kMotionBit) != 0) report.action = MouseReport::Action::Motion;
+  else if ((code & 3) == 3) report.action = MouseReport::Action::Release;
+  out.push_back(report);
+}
+
+// SGR report: ESC [ < code ; column ; row, then M for press or motion, m for release.
+void PushSgrReport(int code, int column, int row, char final, std::vector<TerminalEvent>& out) {
+  if ((code & kWheelBit) != 0 || column < 1 || row < 1) return;
+  MouseReport report{MouseReport::Action::Press, ButtonOf(code), column, row};
+  if (final == 'm') report.action = MouseReport::Action::Release;
+  else if ((code & kMotionBit) != 0) report.action = MouseReport::Action::Motion;
+  out.push_back(report);
+}
+
+struct Csi {
+  char private_mark = 0;  // < = > ? right after the introducer
+  bool intermediate = false;
+  std::vector<int> params;  // -1 where a parameter was left out
+  char final = 0;
+
+  int Param(std::size_t k, int fallback) const {
+    return k < params.size() && params[k] >= 0 ? params[k] : fallback;
+  }
+};
+
+void Interpret(const Csi& csi, Mods extra, std::vector<TerminalEvent>& out) {
+  if (csi.private_mark == '<') {
+    if (csi.final == 'M' || csi.final == 'm')
+      PushSgrReport(csi.Param(0, 0), csi.Param(1, 0), csi.Param(2, 0), csi.final, out);
+    return;
+  }
+  if (csi.private_mark != 0 || csi.intermediate) return;  // replies and keys we do not know
+  const Mods mods = ModsOf(csi.Param(1, 1)) | extra;
+  if (auto key = LetterKey(csi.final)) {
+    out.push_back(ExtKey(*key, mods));
+  } else if (auto arrow = RxvtArrow(csi.final)) {
+    out.push_back(ExtKey(*arrow, kShift | extra));
+  } else if (csi.final == 'Z') {
+    out.push_back(KeyStroke{0, 0x0F});  // Shift-Tab
+  } else if (auto tilde = TildeKey(csi.Param(0, 0))) {
+    switch (csi.final) {
+      case '~': out.push_back(ExtKey(*tilde, mods)); break;
+      case '$': out.push_back(ExtKey(*tilde, kShift | extra)); break;  // rxvt's modified keys
+      case '^': out.push_back(ExtKey(*tilde, kCtrl | extra)); break;
+      case '@': out.push_back(ExtKey(*tilde, kShift | kCtrl | extra)); break;
+      default: break;
+    }
+  }
+}
+
+// SS3 (ESC O): VT220 and xterm application keys, rxvt's Ctrl-arrows, the keypad.
+void InterpretSs3(char final, int modifier, Mods extra, std::vector<TerminalEvent>& out) {
+  static constexpr std::string_view kKeypad = "*+,-./0123456789";  // ESC O j ... ESC O y
+  if (auto key = LetterKey(final)) {
+    out.push_back(ExtKey(*key, ModsOf(modifier) | extra));
+  } else if (auto arrow = RxvtArrow(final)) {
+    out.push_back(ExtKey(*arrow, kCtrl | extra));
+  } else if (final == 'M') {
+    out.push_back(keys::Enter);
+  } else if (final == 'X') {
+    PushPrintable('=', out);
+  } else if (final >= 'j' && final <= 'y') {
+    PushPrintable(kKeypad[static_cast<std::size_t>(final - 'j')], out);
+  }
+}
+
+// A sequence starting ESC [ or ESC O: the bytes it takes, or 0 while it is incomplete.
+std::size_t ParseSequence(std::string_view s, Mods extra, std::vector<TerminalEvent>& out) {
+  if (s.size() < 3) return 0;
+  if (s[1] == 'O') {
+    std::size_t i = 2;
+    int modifier = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && modifier < 100) modifier = modifier * 10 + (s[i++] - '0');
+    if (i >= s.size()) return 0;
+    InterpretSs3(s[i], modifier, extra, out);
+    return i + 1;
+  }
+  if (s[2] == '[') {  // Linux console F1-F5: ESC [ [ A ... ESC [ [ E
+    if (s.size() < 4) return 0;
+    if (s[3] >= 'A' && s[3] <= 'E')
+      out.push_back(ExtKey(static_cast<Ext>(static_cast<int>(Ext::F1) + (s[3] - 'A')), extra));
+    return 4;
+  }
+  if (s[2] == 'M') {
+    if (s.size() < 6) return 0;
+    PushX10Report(s.substr(3, 3), out);
+    return 6;
+  }
+  Csi csi;
+  std::size_t i = 2;
+  if (s[i] >= '<' && s[i] <= '?') csi.private_mark = s[i++];
+  int current = -1;
+  for (; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b >= '0' && b <= '9') {
+      current = current < 0 ? b - '0' : std::min(current * 10 + (b - '0'), 99999);
+    } else if (b == ';' || b == ':') {
+      csi.params.push_back(current);
+      current = -1;
+    } else if (b >= 0x3C && b <= 0x3F) {
+      // further parameter bytes: nothing we use
+    } else if ((b == '$' && csi.private_mark == 0 && !csi.intermediate) || (b >= 0x40 && b <= 0x7E)) {
+      csi.params.push_back(current);
+      csi.final = static_cast<char>(b);
+      Interpret(csi, extra, out);
+      return i + 1;
+    } else if (b >= 0x20 && b <= 0x2F) {
+      csi.intermediate = true;
+    } else {
+      return i;  // not part of any sequence: drop what came before it
+    }
+  }
+  return s.size() >= TerminalInput::kMaxSequence_bytes ? s.size() : 0;
+}
+
+// Escape and what follows it: a sequence, Alt with a key, or the Escape key itself.
+std::size_t ParseEscape(std::string_view s, bool final, std::vector<TerminalEvent>& out) {
+  if (s.size() < 2) {
+    if (!final) return 0;
+    out.push_back(keys::Escape);
+    return 1;
+  }
+  const char c = s[1];
+  if (c == '[' || c == 'O') {
+    if (const std::size_t n = ParseSequence(s, Mods{}, out)) return n;
+    if (!final) return 0;
+    if (s.size() == 2) {  // Alt+[ or Alt+O typed alone
+      out.push_back(*AltKeyOf(c));
+      return 2;
+    }
+    return s.size();  // a cut-off sequence: dropped
+  }
+  if (c == kEsc) {
+    // rxvt sends Alt with an extended key as Escape and the key's sequence.
+    if (s.size() >= 3 && (s[2] == '[' || s[2] == 'O')) {
+      std::vector<TerminalEvent> inner;
+      const std::size_t n = ParseSequence(s.substr(1), kAlt, inner);
+      if (n == 0 && !final) return 0;
+      if (n != 0 && inner.size() == 1 && std::holds_alternative<KeyStroke>(inner[0]) &&
+          std::get<KeyStroke>(inner[0]).ch == 0) {
+        out.push_back(inner[0]);
+        return n + 1;
+      }
+    } else if (s.size() < 3 && !final) {
+      return 0;
+    }
+    out.push_back(keys::Escape);
+    return 1;
+  }
+  if (auto alt = AltKeyOf(c)) {
+    out.push_back(*alt);
+    return 2;
+  }
+  if (c == 0x7F || c == 0x08) {
+    out.push_back(KeyStroke{0, 0x0E});  // Alt+Backspace
+    return 2;
+  }
+  out.push_back(keys::Escape);
+  return 1;
+}
+
+// One UTF-8 character: its code page 437 code, or a refused key.
+std::size_t ParseUtf8(std::string_view s, bool final, std::vector<TerminalEvent>& out) {
+  const auto lead = static_cast<unsigned char>(s[0]);
+  const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (length == 0) {
+    out.push_back(RefusedKey{});
+    return 1;
+  }
+  char32_t glyph = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < length; ++k) {
+    if (k >= s.size()) {
+      if (!final) return 0;
+      out.push_back(RefusedKey{});
+      return s.size();
+    }
+    const auto b = static_cast<unsigned char>(s[k]);
+    // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
+    unsigned low = 0x80, high = 0xBF;
+    if (k == 1) {
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    if (b < low || b > high) {
+      out.push_back(RefusedKey{});
+      return k;
+    }
+    glyph = (glyph << 6) | (b & 0x3F);
+  }
+  if (auto code = UnicodeToCp437(glyph)) out.push_back(KeyStroke{*code, 0});
+  else out.push_back(RefusedKey{});
+  return length;
+}
+
+// The next event at the start of `s`: the bytes it takes, or 0 when more bytes are needed.
+// With `final` set no more bytes will come, and every call takes at least one.
+std::size_t ParseOne(std::string_view s, bool final, std::vector<TerminalEvent>& out) {
+  const auto b = static_cast<unsigned char>(s[0]);
+  if (b == kEsc) return ParseEscape(s, final, out);
+  if (b < 0x20 || b == 0x7F) {
+    out.push_back(ControlKeyOf(b));
+    return 1;
+  }
+  if (b < 0x80) {
+    PushPrintable(static_cast<char>(b), out);
+    return 1;
+  }
+  return ParseUtf8(s, final, out);
+}
+
+}  // namespace
+
+void TerminalInput::Parse(bool final, std::vector<TerminalEvent>& out) {
+  std::size_t done = 0;
+  while (done < pending_.size()) {
+    const std::size_t n = ParseOne(std::string_view(pending_).substr(done), final, out);
+    if (n == 0) break;
+    done += n;
+  }
+  pending_.erase(0, done);
+}
+
+void TerminalInput::Feed(std::string_view bytes, std::vector<TerminalEvent>& out) {
+  pending_.append(bytes);
+  Parse(false, out);
+}
+
+void TerminalInput::Timeout(std::vector<TerminalEvent>& out) { Parse(true, out); }
+
+}  // namespace dravapp

@@ -1,0 +1,53 @@
+// The bytes a terminal sends, turned into the PC's keystrokes, Ctrl-Break and mouse reports.
+// A pure object: fed bytes and timeouts, it emits events, so every sequence can be tested.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/input.h"
+
+namespace dravapp {
+
+struct BreakKey {
+  friend bool operator==(const BreakKey&, const BreakKey&) = default;
+};
+// A key the PC cannot have: a character code page 437 lacks, or malformed UTF-8. It beeps.
+struct RefusedKey {
+  friend bool operator==(const RefusedKey&, const RefusedKey&) = default;
+};
+// One xterm mouse report, at a terminal cell counted from 1.
+struct MouseReport {
+  enum class Action : std::uint8_t { Press, Release, Motion };
+  enum class Button : std::uint8_t { Left, Middle, Right, None };  // None: motion, or an X10 release
+  Action action;
+  Button button;
+  int column;
+  int row;
+  friend bool operator==(const MouseReport&, const MouseReport&) = default;
+};
+using TerminalEvent = std::variant<KeyStroke, BreakKey, RefusedKey, MouseReport>;
+
+class TerminalInput {
+ public:
+  // How long an Escape waits for the rest of a sequence before it counts as the Escape key.
+  static constexpr std::chrono::milliseconds kEscapeWait{25};
+  // Longer than any key or report; a stray sequence this long is dropped, not waited on.
+  static constexpr std::size_t kMaxSequence_bytes = 32;
+
+  // Bytes as they arrive. Complete keys and reports go to `out`; an incomplete tail is kept.
+  void Feed(std::string_view bytes, std::vector<TerminalEvent>& out);
+  // kEscapeWait has passed with no more bytes: the kept tail is taken for what it is.
+  void Timeout(std::vector<TerminalEvent>& out);
+  // An incomplete sequence is kept, waiting for more bytes or the timeout.
+  bool Pending() const { return !pending_.empty(); }
+
+ private:
+  void Parse(bool final, std::vector<TerminalEvent>& out);
+  std::string pending_;
+};
+
+}  // namespace dravapp

@@ -1,0 +1,33 @@
+// The PC mouse driver's pointer, emulated from xterm mouse reports in 8-pixel cells.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "platform/input.h"
+#include "platform/terminal_input.h"
+
+namespace dravapp {
+
+// Buttons and motion (1000, 1002, 1003) in SGR form (1006); off again in the reverse order.
+inline constexpr std::string_view kMouseReportingOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+inline constexpr std::string_view kMouseReportingOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+
+// The terminal pointer moves the PC pointer relatively: the first report only marks where the
+// terminal pointer is, and every later one moves the PC pointer by as many 8-pixel cells as the
+// terminal pointer moved. So the driver's own placing of its pointer is kept.
+class PointerTracker {
+ public:
+  static constexpr int kCell_px = 8;
+
+  void Apply(const MouseReport& report, PcInput& input);
+
+ private:
+  struct CellPosition {
+    int column;
+    int row;
+  };
+  std::optional<CellPosition> last_;
+};
+
+}  // namespace dravapp
