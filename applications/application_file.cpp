@@ -1,0 +1,219 @@
+// The application file: its name, the lines of each kind, and writing them whole or not at all.
+#include "applications/application_file.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/runtime_error.h"
+
+namespace dravapp {
+
+namespace {
+
+constexpr std::size_t kNameChars = 8;
+constexpr std::string_view kExtension = ".APP";
+
+// Where each file step sits in this program, for the run-time error report.
+constexpr std::array<CodeAddress, kFileSteps> kFailureSites = {{
+    {0x0000, 0x0512},  // Create
+    {0x0000, 0x0547},  // Open
+    {0x0000, 0x0563},  // Lock
+    {0x0000, 0x0589},  // ReadTail
+    {0x0000, 0x05B4},  // Cut
+    {0x0000, 0x05E2},  // Write
+    {0x0000, 0x0617},  // Close
+}};
+
+// Another program applying under the same name may create or remove the file between our look
+// and our open; then we look again, a few times.
+constexpr int kOpenAttempts = 3;
+
+constexpr std::array<std::string_view, kLogoLines> kLogo = {
+    R"(  ____     ____      ____    _     _   _       _____   __   _    ____    .)",
+    R"( |  _ \   |  _ \    / __ \  | |   | | | |     |  ___| |  \ | |  / ___|     .)",
+    R"( | | \ \  | |_) |  | (__) | \ \   / / | |     | |__   |   \| | ( (__       :)",
+    R"( | |  | | |  _ /   |  __  |  \ \_/ /  | |     |  __|  | |\   |  \__ \    --:--)",
+    R"( | |_/ /  | | \ \  | |  | |   \   /   | |___  | |___  | | \  |  ___) )     : .)",
+    R"( |____/   |_|  \_\ |_|  |_|    \_/    |_____| |_____| |_|  \_| |____/       .)",
+    R"(   _______    ____    _     _    ____     ____   _   __     ------- --- -- -)",
+    R"(  |__   __|  / __ \  | |   | |  / __ \   / ___| | | / /     ------ --- -- -)",
+    R"(     | |    | |  | | \ \   / / | (__) | ( (__   | |/ /      -------- --- -- -)",
+    R"(     | |    | |  | |  \ \_/ /  |  __  |  \__ \  |   (       -------- --- -- -)",
+    R"(     | |    | |__| |   \   /   | |  | |  ___) ) | |\ \      ------- --- -- -)",
+    R"(     |_|     \____/     \_/    |_|  |_| |____/  |_| \_\     ------ --- -- -)",
+};
+
+constexpr bool LogoFits() {
+  constexpr std::array<std::size_t, kLogoLines> kLengths = {74, 76, 76, 78, 78, 77, 76, 75, 77, 77, 76, 75};
+  constexpr std::string_view kStrokes = " _\\/|:().-";
+  for (std::size_t i = 0; i < kLogo.size(); ++i) {
+    const std::string_view line = kLogo[i];
+    const std::size_t lead = line.find_first_not_of(' ');
+    if (line.size() != kLengths[i] || lead < 1 || lead > 5) return false;
+    if (line.find_first_not_of(kStrokes) != std::string_view::npos) return false;
+  }
+  return true;
+}
+static_assert(LogoFits(), "logo lines: given lengths, 1-5 leading spaces, strokes only");
+
+constexpr std::string_view kTagLine = "                            -- - dravlen temple -- ka!";
+constexpr std::string_view kVersionLine =
+    "            d e v e l o p e d   u s i n g   d r a v - a p p   vO.1         ";
+constexpr std::string_view kTitleGroup = "d r a v l e n s   t o v a s k   ";
+constexpr std::string_view kTitleEnd = "   a p p l i c a t i o n";
+constexpr std::size_t kTitleWidth = 75;
+
+struct KindTexts {
+  std::string_view spaced_word;  // the kind in the title line
+  std::size_t title_lead;        // spaces before and after the title
+  std::size_t title_trail;
+  std::string_view editor_label;
+  std::string_view third_abbreviation_label;
+};
+constexpr std::array<KindTexts, kApplicantKinds> kKinds = {{
+    {"a n s i", 7, 5, " - ansi editor used: ", " - av: "},
+    {"a s c i i", 6, 4, " - ascii editor used: ", " - rmrs: "},
+    {"r i p", 8, 6, " - rip editor used: ", " - av: "},
+    {"v g a", 8, 6, " - vga editor used: ", " - av: "},
+    {"o t h e r", 6, 4, {}, {}},
+}};
+static_assert(std::all_of(kKinds.begin(), kKinds.end(), [](const KindTexts& k) {
+  return k.title_lead + kTitleGroup.size() + k.spaced_word.size() + kTitleEnd.size() + k.title_trail == kTitleWidth;
+}));
+
+enum class LabelOf { Line, KindEditor, KindThirdAbbreviation };
+constexpr int kNoAnswer = -1;
+
+// One body line: a label followed by an answer (by its place in the answers), or a label alone.
+struct BodyLine {
+  std::string_view label;
+  int answer = kNoAnswer;
+  LabelOf label_of = LabelOf::Line;
+};
+
+constexpr BodyLine kArtistBody[] = {
+    {""},
+    {"personal information -->"},
+    {" - handle: ", 0},
+    {" - first name: ", 1},
+    {" - years drawing: ", 2},
+    {" - past groups: ", 3},
+    {" - present groups: ", 4},
+    {{}, 5, LabelOf::KindEditor},
+    {" - fav. artist: ", 6},
+    {""},
+    {"abbreviations -->"},
+    {" - dt: ", 7},
+    {" - sc: ", 8},
+    {{}, 9, LabelOf::KindThirdAbbreviation},
+    {" - acid: ", 10},
+    {" - ice: ", 11},
+    {" - cia: ", 12},
+    {""},
+    {"email address: ", 13},
+    {""},
+    {""},
+    {"end of application -->"},
+};
+static_assert(std::size(kArtistBody) == 22);
+
+constexpr BodyLine kOtherBody[] = {
+    {""},
+    {"personal information -->"},
+    {" - handle: ", 0},
+    {" - real name: ", 1},
+    {" - past groups: ", 2},
+    {" - present groups: ", 3},
+    {" - email address: ", 4},
+    {""},
+    {"specify \"other\" (6 lines of comment) -->"},
+    {" - ", 5},
+    {" - ", 6},
+    {" - ", 7},
+    {" - ", 8},
+    {" - ", 9},
+    {" - ", 10},
+};
+static_assert(std::size(kOtherBody) == 15);
+
+std::vector<Text> ApplicationLines(ApplicantKind kind, const Answers& answers) {
+  const KindTexts& texts = kKinds[static_cast<std::size_t>(kind)];
+  std::vector<Text> lines;
+  lines.emplace_back(kTagLine);
+  lines.insert(lines.end(), kLogo.begin(), kLogo.end());
+  lines.push_back(Text(texts.title_lead, ' ')
+                      .append(kTitleGroup)
+                      .append(texts.spaced_word)
+                      .append(kTitleEnd)
+                      .append(texts.title_trail, ' '));
+  lines.emplace_back(kVersionLine);
+
+  const bool artist = kind != ApplicantKind::OtherApplicant;
+  const auto body = artist ? std::begin(kArtistBody) : std::begin(kOtherBody);
+  const auto body_end = artist ? std::end(kArtistBody) : std::end(kOtherBody);
+  for (auto line = body; line != body_end; ++line) {
+    std::string_view label = line->label;
+    if (line->label_of == LabelOf::KindEditor) label = texts.editor_label;
+    if (line->label_of == LabelOf::KindThirdAbbreviation) label = texts.third_abbreviation_label;
+    Text text(label);
+    if (line->answer != kNoAnswer) text += answers[static_cast<std::size_t>(line->answer)];
+    lines.push_back(std::move(text));
+  }
+  return lines;
+}
+
+// Open the file of this run, appending when there is one: true when appending.
+bool OpenApplicationFile(const Text& name, DosFile& file, FileStatus& status) {
+  const std::string system_name = Cp437ToUtf8(name);
+  bool appending = false;
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    appending = FileExists(name);
+    status = appending ? OpenForAppend(system_name, file) : CreateNewFile(system_name, file);
+    const bool raced = status.error == (appending ? kDosFileNotFound : kDosFileExists);
+    if (!raced) break;
+  }
+  return appending;
+}
+
+[[noreturn]] void Fail(DosFile& file, const FileStatus& status) {
+  AbandonFile(file);
+  RunTimeError(status.error, kFailureSites[static_cast<std::size_t>(status.step)]);
+}
+
+}  // namespace
+
+const std::array<std::string_view, kLogoLines> kApplicationLogo = kLogo;
+
+Text ApplicationFileName(const Text& handle) {
+  Text name = handle.substr(0, kNameChars);
+  std::replace_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; }, '_');
+  return name.append(kExtension);
+}
+
+bool FileExists(const Text& name) { return FindEntry(Cp437ToUtf8(name)); }
+
+void WriteApplication(ApplicantKind kind, const Answers& answers) {
+  assert(answers.size() == static_cast<std::size_t>(kind == ApplicantKind::OtherApplicant ? kOtherAnswers : kArtistAnswers));
+  std::vector<Text> lines = ApplicationLines(kind, answers);
+
+  DosFile file;
+  FileStatus status;
+  const bool appending = OpenApplicationFile(ApplicationFileName(answers.front()), file, status);
+  if (status.error != 0) Fail(file, status);
+  if (appending) lines.insert(lines.begin(), 2, Text{});
+
+  for (const Text& line : lines) {
+    status = WriteLine(file, line);
+    if (status.error != 0) Fail(file, status);
+  }
+  status = CloseFile(file);
+  if (status.error != 0) Fail(file, status);
+}
+
+}  // namespace dravapp

@@ -1,0 +1,28 @@
+// The application file: HANDLE.APP in the current folder, created or appended to, header and
+// body lines of the applicant's kind.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "applications/applicant_kind.h"
+
+namespace dravapp {
+
+// The group's logo, lines 2 to 13 of every application's header.
+inline constexpr int kLogoLines = 12;
+extern const std::array<std::string_view, kLogoLines> kApplicationLogo;
+
+// The file an application of `handle` goes to: its first eight characters, with '/' and '\'
+// made '_' so that the file stays in the current folder, then ".APP".
+Text ApplicationFileName(const Text& handle);
+
+// True when an entry of any kind (file, directory, ...) has this name.
+bool FileExists(const Text& name);
+
+// Write the application whole, or leave the file as it was and end the program with the
+// run-time error report. `answers` holds one text per form field of `kind`, the handle first,
+// and the handle is not empty.
+void WriteApplication(ApplicantKind kind, const Answers& answers);
+
+}  // namespace dravapp

@@ -1,0 +1,245 @@
+// DOS file services on POSIX: descriptors, flock(2) for the lock, errno mapped to DOS codes.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+
+namespace dravapp {
+
+namespace {
+
+constexpr char kCtrlZ = '\x1A';
+constexpr std::int64_t kTailBytes = 128;  // how far back from the end a Ctrl-Z cuts the file
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+struct DosErrorOf {
+  int errno_value;
+  int dos_error;
+};
+// DOS extended error codes; disk full is the 101 of a write the disk did not take in full.
+constexpr DosErrorOf kDosErrors[] = {
+    {ENOENT, kDosFileNotFound},      {ENOTDIR, kDosPathNotFound},   {ENAMETOOLONG, kDosPathNotFound},
+    {ELOOP, kDosPathNotFound},       {EMFILE, kDosTooManyOpenFiles}, {ENFILE, kDosTooManyOpenFiles},
+    {EACCES, kDosAccessDenied},      {EPERM, kDosAccessDenied},      {EISDIR, kDosAccessDenied},
+    {ETXTBSY, kDosAccessDenied},     {EBADF, 6},                     {ENOMEM, 8},
+    {EROFS, 19},                     {EWOULDBLOCK, 33},              {ENOLCK, 33},
+    {EEXIST, kDosFileExists},        {ENOSPC, kDosDiskFull},         {EDQUOT, kDosDiskFull},
+    {EFBIG, kDosDiskFull},
+};
+constexpr int kDosWriteFault = 29;
+constexpr int kDosReadFault = 30;
+constexpr int kDosGeneralFailure = 31;
+
+FileStatus Failed(FileStep step, int errno_value) {
+  // Creating through a folder that is not there is "path not found", not "file not found".
+  if (errno_value == ENOENT && step == FileStep::Create) return {kDosPathNotFound, step};
+  if (errno_value == EIO) return {step == FileStep::ReadTail ? kDosReadFault : kDosWriteFault, step};
+  for (const DosErrorOf& e : kDosErrors) {
+    if (e.errno_value == errno_value) return {e.dos_error, step};
+  }
+  return {kDosGeneralFailure, step};
+}
+
+// The test seam: a countdown of steps to the one that fails, 0 when off.
+int fault_countdown = 0;
+int fault_errno = 0;
+
+bool FaultHere(int& error_number) {
+  if (fault_countdown == 0 || --fault_countdown != 0) return false;
+  error_number = fault_errno;
+  return true;
+}
+
+int OpenRetrying(const std::string& name, int flags) {
+  int fd;
+  do fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+void CloseQuietly(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Lock the open file, then make sure the name still leads to it: a program that held the lock
+// before may have removed the file.
+FileStatus Lock(DosFile& file, struct stat& info) {
+  int error = 0;
+  if (FaultHere(error)) return Failed(FileStep::Lock, error);
+  int rc;
+  do rc = ::flock(file.descriptor, LOCK_EX);
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0 || ::fstat(file.descriptor, &info) != 0) return Failed(FileStep::Lock, errno);
+  if (info.st_nlink == 0) return {kDosFileNotFound, FileStep::Lock};
+  return {};
+}
+
+// pwrite the whole of `bytes` at `offset`; false with errno set when it stops short.
+bool WriteAllAt(int fd, const char* bytes, std::size_t size, std::int64_t offset) {
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, bytes, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FindEntry(const std::string& name) {
+  struct stat info;
+  return ::lstat(name.c_str(), &info) == 0;
+}
+
+FileStatus CreateNewFile(const std::string& name, DosFile& file) {
+  file = DosFile{};
+  int error = 0;
+  if (FaultHere(error)) return Failed(FileStep::Create, error);
+  // O_EXCL: never truncate a file another program made since the search, nor follow a link.
+  file.descriptor = OpenRetrying(name, O_RDWR | O_CREAT | O_EXCL);
+  if (file.descriptor < 0) return Failed(FileStep::Create, errno);
+  file.created = true;
+  file.name = name;
+  struct stat info;
+  if (FileStatus locked = Lock(file, info); locked.error != 0) {
+    AbandonFile(file);
+    return locked;
+  }
+  if (info.st_size != 0) {
+    // Another program got the lock first and appended: the file is theirs as much as ours.
+    CloseQuietly(file.descriptor);
+    return {kDosFileExists, FileStep::Create};
+  }
+  return {};
+}
+
+FileStatus OpenForAppend(const std::string& name, DosFile& file) {
+  file = DosFile{};
+  int error = 0;
+  if (FaultHere(error)) return Failed(FileStep::Open, error);
+  file.descriptor = OpenRetrying(name, O_RDWR);
+  if (file.descriptor < 0) return Failed(FileStep::Open, errno);
+  struct stat info;
+  if (::fstat(file.descriptor, &info) != 0) {
+    const FileStatus failed = Failed(FileStep::Open, errno);
+    CloseQuietly(file.descriptor);
+    return failed;
+  }
+  // A file nobody may write is read-only, as the DOS attribute is, even to root.
+  if ((info.st_mode & kWriteBits) == 0) {
+    CloseQuietly(file.descriptor);
+    return {kDosAccessDenied, FileStep::Open};
+  }
+  if (FileStatus locked = Lock(file, info); locked.error != 0) {
+    CloseQuietly(file.descriptor);
+    return locked;
+  }
+
+  file.original_end = info.st_size;
+  const std::int64_t tail_start = std::max<std::int64_t>(0, file.original_end - kTailBytes);
+  std::string tail(static_cast<std::size_t>(file.original_end - tail_start), '\0');
+  std::size_t got = 0;
+  while (got < tail.size()) {
+    ssize_t n = -1;
+    if (FaultHere(error)) {
+      errno = error;
+    } else {
+      n = ::pread(file.descriptor, tail.data() + got, tail.size() - got, static_cast<off_t>(tail_start) + static_cast<off_t>(got));
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const FileStatus failed = n == 0 ? FileStatus{kDosReadFault, FileStep::ReadTail} : Failed(FileStep::ReadTail, errno);
+      CloseQuietly(file.descriptor);
+      return failed;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+
+  file.resume_at = file.original_end;
+  if (const std::size_t z = tail.find(kCtrlZ); z != std::string::npos) {
+    file.resume_at = tail_start + static_cast<std::int64_t>(z);
+    file.cut_tail = tail.substr(z);
+    int rc = -1;
+    if (FaultHere(error)) {
+      errno = error;
+    } else {
+      rc = ::ftruncate(file.descriptor, static_cast<off_t>(file.resume_at));
+    }
+    if (rc != 0) {
+      const FileStatus failed = Failed(FileStep::Cut, errno);
+      AbandonFile(file);
+      return failed;
+    }
+  }
+  file.end = file.resume_at;
+  return {};
+}
+
+FileStatus WriteLine(DosFile& file, std::string_view text) {
+  std::string line;
+  line.reserve(text.size() + 2);
+  line.append(text).append("\r\n");
+  int error = 0;
+  if (FaultHere(error)) {
+    if (error != 0) return Failed(FileStep::Write, error);
+    const std::size_t half = line.size() / 2;
+    if (WriteAllAt(file.descriptor, line.data(), half, file.end)) file.end += static_cast<std::int64_t>(half);
+    return {kDosDiskFull, FileStep::Write};
+  }
+  if (!WriteAllAt(file.descriptor, line.data(), line.size(), file.end)) return Failed(FileStep::Write, errno);
+  file.end += static_cast<std::int64_t>(line.size());
+  return {};
+}
+
+FileStatus CloseFile(DosFile& file) {
+  int error = 0;
+  if (FaultHere(error)) return Failed(FileStep::Close, error);
+  // close(2) reports late write errors but frees the descriptor even then; a duplicate keeps
+  // the file open and the lock held, so a failed close can still be undone.
+  const int keeper = ::fcntl(file.descriptor, F_DUPFD_CLOEXEC, 0);
+  if (keeper < 0) return Failed(FileStep::Close, errno);
+  const int closed = ::close(file.descriptor);
+  file.descriptor = keeper;
+  if (closed != 0 && errno != EINTR) return Failed(FileStep::Close, errno);
+  CloseQuietly(file.descriptor);
+  return {};
+}
+
+void AbandonFile(DosFile& file) {
+  if (file.descriptor < 0) return;
+  if (file.created) {
+    // Removed while still locked, and only while the name still leads to this file; a program
+    // waiting for the lock then finds it gone and looks again.
+    struct stat held;
+    struct stat named;
+    if (::fstat(file.descriptor, &held) == 0 && ::lstat(file.name.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      ::unlink(file.name.c_str());
+    }
+  } else {
+    if (!file.cut_tail.empty()) WriteAllAt(file.descriptor, file.cut_tail.data(), file.cut_tail.size(), file.resume_at);
+    (void)::ftruncate(file.descriptor, static_cast<off_t>(file.original_end));
+  }
+  CloseQuietly(file.descriptor);
+}
+
+void FailFileStep(int step_number, int error_number) {
+  fault_countdown = step_number;
+  fault_errno = error_number;
+}
+
+}  // namespace dravapp

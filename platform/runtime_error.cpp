@@ -1,0 +1,18 @@
+// The run-time error report, in the format DOS programs of the time printed it.
+#include "platform/runtime_error.h"
+
+#include <cstdio>
+
+#include "platform/program_exit.h"
+
+namespace dravapp {
+
+std::string RunTimeErrorReport(int error, CodeAddress at) {
+  char report[48];
+  std::snprintf(report, sizeof report, "Runtime error %d at %04X:%04X.", error, at.segment, at.offset);
+  return report;
+}
+
+void RunTimeError(int error, CodeAddress at) { throw ProgramExit{error, RunTimeErrorReport(error, at)}; }
+
+}  // namespace dravapp

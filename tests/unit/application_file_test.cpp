@@ -1,0 +1,374 @@
+// The application file: every byte of each kind, appending, names, the Ctrl-Z tail, and that a
+// failed write leaves the file exactly as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "applications/application_file.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/pc.h"
+#include "platform/program_exit.h"
+#include "support/virtual_run.h"
+
+namespace dravapp {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSeparator = "\r\n\r\n";
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Put(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ProgramExit ExitOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const ProgramExit& exit) {
+    return exit;
+  }
+  ADD_FAILURE() << "the program did not stop";
+  return {0, {}};
+}
+
+// Each test runs in a folder of its own, `work`, inside a scratch folder that nothing else uses.
+class ApplicationFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    scratch_ = fs::temp_directory_path() / ("dravapp-file-" + std::to_string(std::random_device{}()));
+    work_ = scratch_ / "work";
+    fs::create_directories(work_);
+    fs::current_path(work_);
+  }
+  void TearDown() override {
+    FailFileStep(0, 0);
+    fs::current_path(home_);
+    fs::remove_all(scratch_);
+  }
+  fs::path home_, scratch_, work_;
+};
+
+// The expected lines, written out here rather than taken from the writer.
+const std::string kTagLine = "                            -- - dravlen temple -- ka!";
+const std::string kVersionLine = "            d e v e l o p e d   u s i n g   d r a v - a p p   vO.1         ";
+
+struct KindRow {
+  ApplicantKind kind;
+  std::string title;
+  std::string editor_label;  // artists only
+  std::string third_abbreviation_label;
+};
+const KindRow kKindRows[] = {
+    {ApplicantKind::AnsiArtist, "       d r a v l e n s   t o v a s k   a n s i   a p p l i c a t i o n     ",
+     " - ansi editor used: ", " - av: "},
+    {ApplicantKind::AsciiArtist, "      d r a v l e n s   t o v a s k   a s c i i   a p p l i c a t i o n    ",
+     " - ascii editor used: ", " - rmrs: "},
+    {ApplicantKind::RipArtist, "        d r a v l e n s   t o v a s k   r i p   a p p l i c a t i o n      ",
+     " - rip editor used: ", " - av: "},
+    {ApplicantKind::VgaArtist, "        d r a v l e n s   t o v a s k   v g a   a p p l i c a t i o n      ",
+     " - vga editor used: ", " - av: "},
+    {ApplicantKind::OtherApplicant, "      d r a v l e n s   t o v a s k   o t h e r   a p p l i c a t i o n    ", "", ""},
+};
+const KindRow& RowOf(ApplicantKind kind) { return kKindRows[static_cast<int>(kind)]; }
+
+Answers FilledAnswers(ApplicantKind kind, const Text& handle) {
+  if (kind == ApplicantKind::OtherApplicant) {
+    return {handle, "Ren\x82", "ice, acid", "none", "bbs@example.org", "a distribution", "board with",
+            "three nodes", "", "  spaced  ", "last \x01 line"};
+  }
+  return {handle, "Ren\x82", "7", "ice, acid", "none", "pablodraw \xAB" "1.0\xBB", "some artist",
+          "dravlens tovask", "scene", "ansi vision", "acid", "ice", "cia", "me@example.org"};
+}
+
+Answers EmptyAnswers(ApplicantKind kind, const Text& handle) {
+  Answers answers(kind == ApplicantKind::OtherApplicant ? kOtherAnswers : kArtistAnswers);
+  answers[0] = handle;
+  return answers;
+}
+
+std::string Record(ApplicantKind kind, const Answers& a) {
+  const KindRow& row = RowOf(kind);
+  std::vector<std::string> lines = {kTagLine};
+  lines.insert(lines.end(), kApplicationLogo.begin(), kApplicationLogo.end());
+  lines.push_back(row.title);
+  lines.push_back(kVersionLine);
+  if (kind == ApplicantKind::OtherApplicant) {
+    lines.insert(lines.end(), {"", "personal information -->", " - handle: " + a[0], " - real name: " + a[1],
+                               " - past groups: " + a[2], " - present groups: " + a[3],
+                               " - email address: " + a[4], "", "specify \"other\" (6 lines of comment) -->",
+                               " - " + a[5], " - " + a[6], " - " + a[7], " - " + a[8], " - " + a[9], " - " + a[10]});
+  } else {
+    lines.insert(lines.end(), {"", "personal information -->", " - handle: " + a[0], " - first name: " + a[1],
+                               " - years drawing: " + a[2], " - past groups: " + a[3],
+                               " - present groups: " + a[4], row.editor_label + a[5], " - fav. artist: " + a[6],
+                               "", "abbreviations -->", " - dt: " + a[7], " - sc: " + a[8],
+                               row.third_abbreviation_label + a[9], " - acid: " + a[10], " - ice: " + a[11],
+                               " - cia: " + a[12], "", "email address: " + a[13], "", "", "end of application -->"});
+  }
+  EXPECT_EQ(lines.size(), kind == ApplicantKind::OtherApplicant ? 30u : 37u);
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+TEST_F(ApplicationFile, TitleLinesAreSeventyFiveWide) {
+  for (const KindRow& row : kKindRows) EXPECT_EQ(row.title.size(), 75u) << row.title;
+  EXPECT_EQ(kVersionLine.size(), 75u);
+}
+
+TEST_F(ApplicationFile, LogoIsTwelveLinesOfStrokesAtTheirLengths) {
+  const std::size_t lengths[] = {74, 76, 76, 78, 78, 77, 76, 75, 77, 77, 76, 75};
+  ASSERT_EQ(kApplicationLogo.size(), std::size(lengths));
+  for (std::size_t i = 0; i < kApplicationLogo.size(); ++i) {
+    const std::string_view line = kApplicationLogo[i];
+    EXPECT_EQ(line.size(), lengths[i]) << i;
+    const std::size_t lead = line.find_first_not_of(' ');
+    EXPECT_TRUE(lead >= 1 && lead <= 5) << i;
+    EXPECT_EQ(line.find_first_not_of(" _\\/|:().-"), std::string_view::npos) << i;
+  }
+}
+
+TEST_F(ApplicationFile, EachKindIsWrittenByteForByte) {
+  using MakeAnswers = Answers (*)(ApplicantKind, const Text&);
+  const struct {
+    const char* what;
+    MakeAnswers answers;
+  } kFillings[] = {{"filled", FilledAnswers}, {"empty", EmptyAnswers}};
+  for (const KindRow& row : kKindRows) {
+    for (const auto& filling : kFillings) {
+      SCOPED_TRACE(row.title + filling.what);
+      const Answers answers = filling.answers(row.kind, "k" + std::to_string(static_cast<int>(row.kind)) + filling.what);
+      WriteApplication(row.kind, answers);
+      EXPECT_EQ(Slurp(ApplicationFileName(answers[0])), Record(row.kind, answers));
+    }
+  }
+}
+
+TEST_F(ApplicationFile, SecondApplicationUnderTheSameEightLettersFollowsTwoEmptyLines) {
+  const Answers first = FilledAnswers(ApplicantKind::AsciiArtist, "longhand-one");
+  const Answers second = FilledAnswers(ApplicantKind::OtherApplicant, "longhandTwo");
+  WriteApplication(ApplicantKind::AsciiArtist, first);
+  WriteApplication(ApplicantKind::OtherApplicant, second);
+  EXPECT_EQ(Entries(work_), std::vector<std::string>{"longhand.APP"});
+  EXPECT_EQ(Slurp("longhand.APP"),
+            Record(ApplicantKind::AsciiArtist, first) + kSeparator + Record(ApplicantKind::OtherApplicant, second));
+}
+
+TEST_F(ApplicationFile, NameIsTheFirstEightCharactersInTheCurrentFolder) {
+  const struct {
+    Text handle;
+    std::string file_name;  // as the operating system sees it
+  } kNames[] = {
+      {"ab", "ab.APP"},
+      {"exactly8", "exactly8.APP"},
+      {"elevenchars", "elevench.APP"},
+      {"\x82t\x82", "\xC3\xA9t\xC3\xA9.APP"},
+      {"../x", ".._x.APP"},
+      {"/tmp/x", "_tmp_x.APP"},
+      {"a/b", "a_b.APP"},
+      {"a\\b\\c", "a_b_c.APP"},
+      {"x/../../y", "x_.._.._.APP"},
+      {"..", "...APP"},
+  };
+  for (const auto& name : kNames) {
+    SCOPED_TRACE(name.file_name);
+    const Answers answers = FilledAnswers(ApplicantKind::RipArtist, name.handle);
+    WriteApplication(ApplicantKind::RipArtist, answers);
+    EXPECT_EQ(Entries(work_), std::vector<std::string>{name.file_name});
+    EXPECT_EQ(Slurp(name.file_name), Record(ApplicantKind::RipArtist, answers));  // the handle line as typed
+    fs::remove(name.file_name);
+  }
+  EXPECT_EQ(Entries(scratch_), std::vector<std::string>{"work"});
+  EXPECT_FALSE(fs::exists("/tmp/x.APP"));
+}
+
+TEST_F(ApplicationFile, CtrlZInTheLastHundredTwentyEightBytesCutsTheFile) {
+  const std::string far(200, 'f');
+  const struct {
+    const char* what;
+    std::string before;
+    std::string kept;
+  } kTails[] = {
+      {"no Ctrl-Z", "old\r\n", "old\r\n"},
+      {"empty file", "", ""},
+      {"one at the end", "old\r\n\x1A", "old\r\n"},
+      {"several at the end", "old\r\n\x1A\x1A\x1A", "old\r\n"},
+      {"the first of several counts", "old\x1Amiddle\x1A\r\n", "old"},
+      {"only a Ctrl-Z", "\x1A", ""},
+      {"further back left alone", "a\x1A" + far, "a\x1A" + far},
+      {"further back, and one near the end", "a\x1A" + far + "\x1Az", "a\x1A" + far},
+      {"first byte of the stretch", "\x1A" + std::string(127, 't'), ""},
+      {"just before the stretch", "\x1A" + std::string(128, 't'), "\x1A" + std::string(128, 't')},
+  };
+  for (const auto& tail : kTails) {
+    SCOPED_TRACE(tail.what);
+    Put("tail.APP", tail.before);
+    const Answers answers = FilledAnswers(ApplicantKind::VgaArtist, "tail");
+    WriteApplication(ApplicantKind::VgaArtist, answers);
+    EXPECT_EQ(Slurp("tail.APP"), tail.kept + kSeparator + Record(ApplicantKind::VgaArtist, answers));
+  }
+}
+
+TEST_F(ApplicationFile, DirectoryOfThatNameIsAccessDeniedAndTheScreenStays) {
+  fs::create_directory("dirhandl.APP");
+  VirtualHost host;
+  testing::RunPiece(host, [&] {
+    WriteText("the form as it was");
+    const TextPage page = ThePc().page;
+    const CursorState cursor = ThePc().cursor;
+    const std::uint64_t presents = host.PresentCount();
+    const ProgramExit exit = ExitOf([] { WriteApplication(ApplicantKind::AnsiArtist, FilledAnswers(ApplicantKind::AnsiArtist, "dirhandle")); });
+    EXPECT_EQ(exit.exit_code, 5);
+    EXPECT_EQ(exit.message, "Runtime error 5 at 0000:0547.");
+    EXPECT_EQ(ThePc().page, page);
+    EXPECT_EQ(ThePc().cursor, cursor);
+    EXPECT_EQ(host.PresentCount(), presents);
+  });
+  EXPECT_TRUE(fs::is_directory("dirhandl.APP"));
+  EXPECT_TRUE(fs::is_empty("dirhandl.APP"));
+}
+
+TEST_F(ApplicationFile, ReadOnlyFileIsAccessDeniedAndUnchanged) {
+  const std::string before = "kept as it is\r\n\x1A";
+  Put("readonly.APP", before);
+  fs::permissions("readonly.APP", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const ProgramExit exit = ExitOf([] { WriteApplication(ApplicantKind::AnsiArtist, FilledAnswers(ApplicantKind::AnsiArtist, "readonly")); });
+  EXPECT_EQ(exit.exit_code, 5);
+  EXPECT_EQ(exit.message, "Runtime error 5 at 0000:0547.");
+  EXPECT_EQ(Slurp("readonly.APP"), before);
+}
+
+TEST_F(ApplicationFile, MissingCurrentFolderIsPathNotFound) {
+  fs::remove(work_);  // the folder the program stands in is gone
+  const ProgramExit exit = ExitOf([] { WriteApplication(ApplicantKind::AnsiArtist, FilledAnswers(ApplicantKind::AnsiArtist, "nowhere")); });
+  EXPECT_EQ(exit.exit_code, 3);
+  EXPECT_EQ(exit.message, "Runtime error 3 at 0000:0512.");
+  EXPECT_TRUE(fs::is_empty(scratch_));
+}
+
+// One append, failed at each of its I/O steps in turn: the report names the step and the file
+// is left byte for byte as it was, its Ctrl-Z tail included.
+TEST_F(ApplicationFile, FaultSweepOfAnAppendLeavesTheFileAsItWas) {
+  struct Step {
+    std::string site;
+    int io_error_code;  // what an I/O error (EIO) at this step reports
+  };
+  std::vector<Step> steps = {{"0000:0547", 29}, {"0000:0563", 29}, {"0000:0589", 30}, {"0000:05B4", 29}};
+  const int kLines = 2 + 37;
+  for (int line = 0; line < kLines; ++line) steps.push_back({"0000:05E2", 29});
+  steps.push_back({"0000:0617", 29});
+
+  const std::string before = "an earlier application\r\n\x1A\x1A";
+  const Answers answers = FilledAnswers(ApplicantKind::AnsiArtist, "sweeper");
+  const auto apply = [&] { WriteApplication(ApplicantKind::AnsiArtist, answers); };
+  Put("sweeper.APP", before);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i + 1));
+    FailFileStep(static_cast<int>(i + 1), EIO);
+    const ProgramExit exit = ExitOf(apply);
+    EXPECT_EQ(exit.exit_code, steps[i].io_error_code);
+    EXPECT_EQ(exit.message, "Runtime error " + std::to_string(steps[i].io_error_code) + " at " + steps[i].site + ".");
+    EXPECT_EQ(Slurp("sweeper.APP"), before);
+  }
+  FailFileStep(static_cast<int>(steps.size() + 1), EIO);  // past the last step: nothing fails
+  apply();
+  EXPECT_EQ(Slurp("sweeper.APP"), "an earlier application\r\n" + kSeparator + Record(ApplicantKind::AnsiArtist, answers));
+}
+
+// The disk fills part way through: at each line, a write the disk takes only half of, or none.
+TEST_F(ApplicationFile, DiskFullPartWayLeavesEarlierContentAsItWas) {
+  const std::string before = "an earlier application\r\n\x1A";
+  Put("filling.APP", before);
+  const int kFirstWrite = 5;  // after open, lock, read of the tail and the cut
+  for (int error : {0, ENOSPC, EDQUOT, EFBIG}) {
+    for (int line = 0; line < 2 + 37; ++line) {
+      SCOPED_TRACE("errno " + std::to_string(error) + ", line " + std::to_string(line + 1));
+      FailFileStep(kFirstWrite + line, error);
+      const ProgramExit exit = ExitOf([] { WriteApplication(ApplicantKind::AsciiArtist, FilledAnswers(ApplicantKind::AsciiArtist, "filling")); });
+      EXPECT_EQ(exit.exit_code, 101);
+      EXPECT_EQ(exit.message, "Runtime error 101 at 0000:05E2.");
+      EXPECT_EQ(Slurp("filling.APP"), before);
+    }
+  }
+}
+
+// A file this run creates is gone again after a failure at any of its steps.
+TEST_F(ApplicationFile, FaultSweepOfANewFileLeavesNoFile) {
+  std::vector<std::string> sites = {"0000:0512", "0000:0563"};
+  for (int line = 0; line < 30; ++line) sites.push_back("0000:05E2");
+  sites.push_back("0000:0617");
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i + 1));
+    FailFileStep(static_cast<int>(i + 1), EIO);
+    const ProgramExit exit = ExitOf([] { WriteApplication(ApplicantKind::OtherApplicant, FilledAnswers(ApplicantKind::OtherApplicant, "fresh")); });
+    EXPECT_EQ(exit.message, "Runtime error 29 at " + sites[i] + ".");
+    EXPECT_TRUE(fs::is_empty(work_));
+  }
+}
+
+// Two programs applying under the same name at once, from an empty folder: every record whole,
+// one after the other.
+TEST_F(ApplicationFile, ApplicationsAtTheSameTimeStayWhole) {
+  const int kEach = 25;
+  const Answers a = FilledAnswers(ApplicantKind::AnsiArtist, "samename-a");
+  const Answers b = FilledAnswers(ApplicantKind::OtherApplicant, "samename-b");
+  const auto apply = [](ApplicantKind kind, const Answers& answers) {
+    for (int i = 0; i < kEach; ++i) WriteApplication(kind, answers);
+  };
+  std::thread first(apply, ApplicantKind::AnsiArtist, std::cref(a));
+  std::thread second(apply, ApplicantKind::OtherApplicant, std::cref(b));
+  first.join();
+  second.join();
+
+  const std::string record_a = Record(ApplicantKind::AnsiArtist, a);
+  const std::string record_b = Record(ApplicantKind::OtherApplicant, b);
+  const std::string file = Slurp("samename.APP");
+  std::size_t at = 0;
+  int count_a = 0, count_b = 0;
+  for (int n = 0; n < 2 * kEach; ++n) {
+    // The first record has no separator, unless the second program appended to the new file
+    // before its maker could lock it.
+    if (n > 0 || file.compare(at, kSeparator.size(), kSeparator) == 0) {
+      ASSERT_EQ(file.compare(at, kSeparator.size(), kSeparator), 0) << "record " << n;
+      at += kSeparator.size();
+    }
+    if (file.compare(at, record_a.size(), record_a) == 0) {
+      ++count_a;
+      at += record_a.size();
+    } else {
+      ASSERT_EQ(file.compare(at, record_b.size(), record_b), 0) << "record " << n;
+      ++count_b;
+      at += record_b.size();
+    }
+  }
+  EXPECT_EQ(at, file.size());
+  EXPECT_EQ(count_a, kEach);
+  EXPECT_EQ(count_b, kEach);
+}
+
+}  // namespace
+}  // namespace dravapp

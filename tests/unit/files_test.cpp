@@ -1,0 +1,128 @@
+// The DOS file services: the error codes the system's answers become, and the real cases.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "platform/files.h"
+
+namespace dravapp {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::current_path();
+    folder_ = fs::temp_directory_path() / ("dravapp-files-" + std::to_string(std::random_device{}()));
+    fs::create_directories(folder_);
+    fs::current_path(folder_);
+    std::ofstream("OLD.APP", std::ios::binary) << "old\r\n";
+  }
+  void TearDown() override {
+    FailFileStep(0, 0);
+    fs::current_path(home_);
+    fs::remove_all(folder_);
+  }
+  fs::path home_, folder_;
+};
+
+// Runs one service on a fresh file state; steps are counted as in FailFileStep.
+enum class Service { CreateNew, Append, AppendAndWrite, AppendAndClose };
+
+FileStatus RunService(Service service) {
+  DosFile file;
+  FileStatus status = service == Service::CreateNew ? CreateNewFile("NEW.APP", file) : OpenForAppend("OLD.APP", file);
+  if (status.error == 0 && service == Service::AppendAndWrite) status = WriteLine(file, "line");
+  if (status.error == 0 && service == Service::AppendAndClose) status = CloseFile(file);
+  AbandonFile(file);
+  return status;
+}
+
+TEST_F(Files, SystemErrorsBecomeDosErrorCodes) {
+  const struct {
+    Service service;
+    int step_number;
+    int error_number;
+    int dos_error;
+    FileStep step;
+  } kCases[] = {
+      {Service::Append, 1, ENOENT, 2, FileStep::Open},
+      {Service::CreateNew, 1, ENOENT, 3, FileStep::Create},  // a folder on the way is missing
+      {Service::Append, 1, ENOTDIR, 3, FileStep::Open},
+      {Service::Append, 1, EMFILE, 4, FileStep::Open},
+      {Service::CreateNew, 1, ENFILE, 4, FileStep::Create},
+      {Service::Append, 1, EACCES, 5, FileStep::Open},
+      {Service::Append, 1, EPERM, 5, FileStep::Open},
+      {Service::Append, 1, EISDIR, 5, FileStep::Open},
+      {Service::CreateNew, 1, EEXIST, 80, FileStep::Create},
+      {Service::CreateNew, 1, EROFS, 19, FileStep::Create},
+      {Service::Append, 2, ENOLCK, 33, FileStep::Lock},
+      {Service::Append, 3, EIO, 30, FileStep::ReadTail},
+      {Service::AppendAndWrite, 4, ENOSPC, 101, FileStep::Write},
+      {Service::AppendAndWrite, 4, EDQUOT, 101, FileStep::Write},
+      {Service::AppendAndWrite, 4, EFBIG, 101, FileStep::Write},
+      {Service::AppendAndWrite, 4, 0, 101, FileStep::Write},  // a short write
+      {Service::AppendAndWrite, 4, EIO, 29, FileStep::Write},
+      {Service::AppendAndClose, 4, EIO, 29, FileStep::Close},
+      {Service::Append, 1, EXDEV, 31, FileStep::Open},  // anything else: general failure
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE("errno " + std::to_string(c.error_number) + " at step " + std::to_string(c.step_number));
+    FailFileStep(c.step_number, c.error_number);
+    const FileStatus status = RunService(c.service);
+    EXPECT_EQ(status.error, c.dos_error);
+    EXPECT_EQ(status.step, c.step);
+    EXPECT_EQ(Slurp("OLD.APP"), "old\r\n");
+    EXPECT_FALSE(fs::exists("NEW.APP"));
+  }
+}
+
+TEST_F(Files, RealRefusals) {
+  fs::create_directory("FOLDER.APP");
+  std::ofstream("LOCKED.APP", std::ios::binary) << "locked";
+  fs::permissions("LOCKED.APP", fs::perms::owner_read);
+  const struct {
+    const char* name;
+    bool create;
+    int dos_error;
+  } kCases[] = {
+      {"MISSING.APP", false, 2},
+      {"no/such/folder/X.APP", true, 3},
+      {"OLD.APP/X.APP", true, 3},
+      {"FOLDER.APP", false, 5},
+      {"LOCKED.APP", false, 5},  // read-only, even to root
+      {"OLD.APP", true, 80},     // creating never truncates
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    DosFile file;
+    const FileStatus status = c.create ? CreateNewFile(c.name, file) : OpenForAppend(c.name, file);
+    EXPECT_EQ(status.error, c.dos_error);
+    AbandonFile(file);
+  }
+  EXPECT_EQ(Slurp("OLD.APP"), "old\r\n");
+  EXPECT_EQ(Slurp("LOCKED.APP"), "locked");
+}
+
+TEST_F(Files, FindEntrySeesEveryKind) {
+  fs::create_directory("FOLDER.APP");
+  fs::create_symlink("nowhere", "DANGLING.APP");
+  EXPECT_TRUE(FindEntry("OLD.APP"));
+  EXPECT_TRUE(FindEntry("FOLDER.APP"));
+  EXPECT_TRUE(FindEntry("DANGLING.APP"));
+  EXPECT_FALSE(FindEntry("NONE.APP"));
+}
+
+}  // namespace
+}  // namespace dravapp
