@@ -2,9 +2,15 @@
 // menu item comes straight back to the menu.
 #include "applications/forms.h"
 
+#include "applications/field_settings.h"
+#include "applications/key_code.h"
+
 namespace dravapp {
 
-void StartForms() {}
+void StartForms() {
+  ProbeMouse();
+  FillFieldSettings();
+}
 
 void OpenForm(ApplicantKind) {}
 
