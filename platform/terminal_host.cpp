@@ -1,6 +1,7 @@
-// The terminal host: ncursesw draws the page, the host's own parser reads the keyboard and the
-// mouse straight from the terminal, and waits block in ppoll() until input, a signal or the
-// deadline arrives.
+// The terminal host: ncursesw draws the page; the keyboard and the mouse are read straight from
+// the terminal by the host's own parser, since ncurses' keypad decoding keeps bytes in its own
+// buffer where ppoll() cannot see them, times Escape by its own clock, and decodes SGR mouse
+// reports only under some TERMs. Waits block in ppoll() until input, a signal or the deadline.
 #include "platform/terminal_host.h"
 
 #include <algorithm>

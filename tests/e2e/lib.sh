@@ -34,7 +34,7 @@ e2e_fail() {
   exit 1
 }
 
-# Start the program in a fresh 80x25 pane, with `env` settings as arguments (TERM=...). Its
+# Start the program in a fresh pane (80x25 unless E2E_WIDTH and E2E_HEIGHT say otherwise), with `env` settings as arguments (TERM=...). Its
 # pid lands in $E2E_DIR/pid; after it ends, its exit code in $E2E_DIR/exit and the terminal's
 # modes in $E2E_DIR/stty, and the pane stays open so that what it left on screen can be read.
 e2e_start() {
@@ -49,7 +49,7 @@ stty -a > "$E2E_DIR/stty"
 echo \$code > "$E2E_DIR/exit.tmp" && mv "$E2E_DIR/exit.tmp" "$E2E_DIR/exit"
 exec sleep 3600
 RUN
-  e2e_tmux new-session -d -x 80 -y 25 -s e2e \
+  e2e_tmux new-session -d -x "${E2E_WIDTH:-80}" -y "${E2E_HEIGHT:-25}" -s e2e \
     "env TERM=tmux-256color LC_ALL=C.UTF-8 $* sh '$E2E_DIR/run.sh'"
 }
 
