@@ -6,8 +6,16 @@ field_row() { e2e_screen | sed -n "$1p"; }
 expect_field() {  # row, the text the field must show, then its pad of middle dots
   e2e_poll "row $1 never showed '$2'" e2e_row_has "$1" ": $2·"
 }
-# An SGR mouse report as the terminal would send it: button code, column, row, M press / m release.
-mouse() { e2e_keys -H $(printf '\e[<%s;%s;%s%s' "$1" "$2" "$3" "$4" | od -An -tx1); }
+# SGR mouse reports as the terminal sends them: (button code, column, row, M press / m release)
+# for each report, all in one write.
+mouse() {
+  local bytes=""
+  while [ $# -ge 4 ]; do
+    bytes+=$(printf '\e[<%s;%s;%s%s' "$1" "$2" "$3" "$4")
+    shift 4
+  done
+  e2e_keys -H $(printf '%s' "$bytes" | od -An -tx1)
+}
 
 e2e_start
 e2e_wait_menu
@@ -40,12 +48,12 @@ e2e_keys -l "ok"
 expect_field 4 "ok"
 e2e_keys Enter
 
-# Years drawing: a left click accepts the field like Enter, a right click leaves the next one.
+# Years drawing: a left click accepts the field like Enter, even one whose press and release
+# come in one piece; a right click leaves the next field like Escape.
 e2e_wait_row 5 "····················"
 e2e_keys -l "4"
 expect_field 5 "4"
-mouse 0 40 13 M
-mouse 0 40 13 m
+mouse 0 40 13 M 0 40 13 m
 e2e_wait_row 6 "····················"
 e2e_keys -l "gone"
 expect_field 6 "gone"
