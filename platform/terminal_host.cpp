@@ -371,7 +371,10 @@ class TerminalHost::Terminal {
     if (parser_.Pending() && (!wake || escape_deadline_ < *wake)) wake = escape_deadline_;
     timespec timeout{};
     if (wake) {
-      const auto left = std::max(Clock::duration::zero(), *wake - Clock::now());
+      // The kernel may end a poll late by a thousandth of its timeout (its timer slack: 2 ms
+      // on the 2000 ms hold); ask for that much less, and the callers' loops wait out the rest.
+      auto left = std::max(Clock::duration::zero(), *wake - Clock::now());
+      left -= left / 1000;
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
       timeout.tv_sec = static_cast<time_t>(seconds.count());
       timeout.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
