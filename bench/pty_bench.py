@@ -1,0 +1,323 @@
+#!/usr/bin/env python3
+"""The built program on a pty of 80x25, as a terminal sees it.
+
+One session (title -> menu -> ansi form, Escape on all 14 fields -> key prompt -> title -> menu
+-> Escape -> closing screen) with every read of the program's output timestamped, and the
+process's CPU and memory read from /proc on the way; then a few short runs for start-up time.
+Prints a Markdown table; --json writes every figure as well.
+
+Usage: pty_bench.py BINARY [--bounds FILE] [--json FILE] [--idle-seconds N] [--starts N]
+"""
+
+import argparse
+import fcntl
+import json
+import os
+import pty
+import select
+import shutil
+import signal
+import statistics
+import struct
+import sys
+import tempfile
+import termios
+import time
+
+COLUMNS, ROWS = 80, 25
+REVEAL_STEPS = 25
+STEP_MS = 50.0
+HOLD_MS = 2000.0
+# Reads closer together than this are one frame: ncurses may write a frame in several pieces.
+BURST_GAP_MS = 5.0
+# A gap this long in the output can only be a hold.
+HOLD_GAP_MS = 1500.0
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def now_ms():
+    return time.monotonic() * 1000.0
+
+
+class Program:
+    """The program on the child side of a pty, its output logged as (ms, bytes)."""
+
+    def __init__(self, binary, cwd):
+        exec_read, exec_write = os.pipe()
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.close(exec_read)
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+            os.chdir(cwd)
+            env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": cwd,
+                   "TERM": "xterm-256color", "LANG": "C.UTF-8"}
+            os.write(exec_write, repr(now_ms()).encode())
+            os.close(exec_write)
+            os.execve(binary, [binary], env)
+        os.close(exec_write)
+        self.pid, self.fd = pid, fd
+        self.exec_ms = float(os.read(exec_read, 64).decode())
+        os.close(exec_read)
+        self.log = []
+        self.ended = False
+        self.rusage = None
+        self.status = None
+
+    def pump(self, seconds=None, stop=None):
+        """Read output for `seconds`, or until `stop()` holds after a read, or to the end."""
+        end = None if seconds is None else now_ms() + seconds * 1000.0
+        while not self.ended:
+            left = None if end is None else (end - now_ms()) / 1000.0
+            if left is not None and left <= 0:
+                return
+            ready, _, _ = select.select([self.fd], [], [], left)
+            if not ready:
+                continue
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                data = b""
+            if not data:
+                self.ended = True
+                return
+            self.log.append((now_ms(), data))
+            if stop is not None and stop():
+                return
+
+    def send(self, data):
+        os.write(self.fd, data)
+        return now_ms()
+
+    def after(self, since_ms):
+        return [entry for entry in self.log if entry[0] > since_ms]
+
+    def wait_for_next_screen(self, since_ms, timeout_s=15):
+        """Until output resumes after a hold that began after `since_ms`; then the rest of it."""
+        def hold_over():
+            entries = self.after(since_ms)
+            return len(entries) >= 2 and entries[-1][0] - entries[-2][0] >= HOLD_GAP_MS
+        self.pump(timeout_s, hold_over)
+        if not hold_over():
+            raise SystemExit("pty_bench: no hold seen after %.0f ms" % (since_ms - self.exec_ms))
+        self.pump(0.3)
+
+    def cpu(self):
+        """(CPU ms from utime+stime, CPU ms from schedstat, context switches)."""
+        with open("/proc/%d/stat" % self.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        ticks = int(fields[11]) + int(fields[12])  # utime, stime: fields 14 and 15
+        with open("/proc/%d/schedstat" % self.pid) as f:
+            on_cpu_ns = int(f.read().split()[0])
+        # Each time the process blocks and is woken again counts as one voluntary switch.
+        wakeups = self.status_field("voluntary_ctxt_switches")
+        return ticks * 1000.0 / CLOCK_TICKS, on_cpu_ns / 1e6, wakeups
+
+    def status_lines(self):
+        with open("/proc/%d/status" % self.pid) as f:
+            return f.read().splitlines()
+
+    def status_field(self, name):
+        for line in self.status_lines():
+            if line.startswith(name + ":"):
+                return int(line.split()[1])
+        return None
+
+    def finish(self, timeout_s=15):
+        self.pump(timeout_s)
+        _, self.status, self.rusage = os.wait4(self.pid, 0)
+        os.close(self.fd)
+
+
+def bursts(entries):
+    """Reads grouped into frames: [(ms of the first read, bytes)]."""
+    out = []
+    last = None
+    for t, data in entries:
+        if last is not None and t - last < BURST_GAP_MS:
+            out[-1] = (out[-1][0], out[-1][1] + len(data))
+        else:
+            out.append((t, len(data)))
+        last = t
+    return out
+
+
+def reveal(program, since_ms):
+    """The reveal that ended in the hold after `since_ms`: its steps and what followed them.
+
+    The steps are the run of frames about 50 ms apart just before the hold; a frame 50 ms after
+    the last step (the hold's first, when anything changed) is not one of them."""
+    frames = bursts(program.after(since_ms))
+    end = next(i for i in range(1, len(frames)) if frames[i][0] - frames[i - 1][0] >= HOLD_GAP_MS)
+    first = end - 1
+    while first > 0 and STEP_MS / 2 <= frames[first][0] - frames[first - 1][0] <= STEP_MS * 1.5:
+        first -= 1
+    steps = frames[first:end][:REVEAL_STEPS]
+    times = [t for t, _ in steps]
+    intervals = [b - a for a, b in zip(times, times[1:])]
+    return {
+        "steps_seen": len(steps),
+        "interval_mean_ms": statistics.mean(intervals),
+        "interval_max_dev_ms": max(abs(i - STEP_MS) for i in intervals),
+        "span_ms": times[-1] - times[0],
+        "last_step_to_next_screen_ms": frames[end][0] - times[-1],
+        "bytes": sum(n for _, n in steps),
+        "first_step_ms": times[0],
+        "next_screen_ms": frames[end][0],
+    }
+
+
+def measure_idle(program, seconds):
+    """CPU, wake-ups and output of the program over `seconds` while it waits."""
+    cpu_before = program.cpu()
+    start = now_ms()
+    program.pump(seconds)
+    end = now_ms()
+    cpu_after = program.cpu()
+    window = [e for e in program.log if start < e[0] <= end]
+    wall = end - start
+    return {
+        "seconds": wall / 1000.0,
+        "cpu_ms_ticks": cpu_after[0] - cpu_before[0],
+        "cpu_ms": cpu_after[1] - cpu_before[1],
+        "cpu_percent": 100.0 * (cpu_after[1] - cpu_before[1]) / wall,
+        "wakeups": cpu_after[2] - cpu_before[2],
+        "frames": len(bursts(window)),
+        "bytes": sum(len(d) for _, d in window),
+    }
+
+
+def session(binary, idle_seconds):
+    scratch = tempfile.mkdtemp(prefix="dravapp-pty-bench-")
+    try:
+        p = Program(binary, scratch)
+        result = {}
+
+        p.wait_for_next_screen(p.exec_ms)
+        result["title"] = reveal(p, p.exec_ms)
+        result["start_to_first_frame_ms"] = bursts(p.log)[0][0] - p.exec_ms
+        result["start_to_menu_ms"] = result["title"]["next_screen_ms"] - p.exec_ms
+        result["rss_at_menu_kb"] = p.status_field("VmRSS")
+        result["idle_menu"] = measure_idle(p, idle_seconds)
+
+        sent = p.send(b"\r")
+        p.wait_for_next_screen(sent)
+        result["ansi_form"] = reveal(p, sent)
+
+        for _ in range(14):
+            p.send(b"\x1b")
+            p.pump(0.15)  # past the wait that tells a lone Escape from a sequence
+        p.pump(0.5)
+        result["idle_prompt"] = measure_idle(p, idle_seconds)
+
+        sent = p.send(b" ")
+        p.wait_for_next_screen(sent)
+        result["title_again"] = reveal(p, sent)
+
+        sent = p.send(b"\x1b")
+        # The closing screen's hold: read the peak memory while the whole run is behind it.
+        p.pump(2.0)
+        result["peak_rss_kb_vmhwm"] = p.status_field("VmHWM")
+        p.finish()
+        result["closing"] = reveal(p, sent)
+        result["exit_status"] = os.waitstatus_to_exitcode(p.status)
+        # Not ru_maxrss: it counts the forked harness's pages from before the exec.
+        result["session_cpu_ms"] = (p.rusage.ru_utime + p.rusage.ru_stime) * 1000.0
+        result["session_wall_ms"] = p.log[-1][0] - p.exec_ms
+        result["files_left"] = sorted(os.listdir(scratch))
+        return result
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def start_ups(binary, runs):
+    """Exec to the first frame, over `runs` fresh starts (each ended by SIGTERM)."""
+    times = []
+    scratch = tempfile.mkdtemp(prefix="dravapp-pty-bench-")
+    try:
+        for _ in range(runs):
+            p = Program(binary, scratch)
+            p.pump(5, lambda: True)
+            times.append(p.log[0][0] - p.exec_ms)
+            p.pump(0.1)
+            os.kill(p.pid, signal.SIGTERM)
+            p.finish()
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    return times
+
+
+def read_bounds(path):
+    bounds = {}
+    with open(path) as f:
+        for line in f:
+            if line.startswith("reveal\t"):
+                _, name, naive, repaint, cells_1byte, cells_utf8, scrolled, _steps = line.rstrip("\n").split("\t")
+                bounds[name.replace(" ", "_")] = {
+                    "naive": int(naive), "repaint": int(repaint), "cells_1byte": int(cells_1byte),
+                    "cells_utf8": int(cells_utf8), "scrolled_utf8": int(scrolled)}
+    return bounds
+
+
+def table(r, starts, bounds):
+    rows = []
+    add = lambda figure, value, against="": rows.append((figure, value, against))
+    reveals = [("title", "title (rising)"), ("ansi_form", "ansi form (rising)"),
+               ("title_again", "title again (rising)"), ("closing", "closing (dropping)")]
+    for key, name in reveals:
+        v = r[key]
+        add("%s: step interval, mean / max deviation" % name,
+            "%.2f ms / %.2f ms (%d steps)" % (v["interval_mean_ms"], v["interval_max_dev_ms"], v["steps_seen"]),
+            "50 ms, 25 steps")
+        add("%s: first to last step" % name, "%.1f ms" % v["span_ms"], "1200 ms")
+        add("%s: last step to next screen" % name, "%.1f ms" % v["last_step_to_next_screen_ms"],
+            "2050 ms (last step's 50 + 2000 hold)")
+    for key, name in (("idle_menu", "menu"), ("idle_prompt", "key prompt")):
+        v = r[key]
+        add("CPU idle at the %s (%.0f s)" % (name, v["seconds"]),
+            "%.2f ms = %.3f %% (utime+stime: %.0f ms)" % (v["cpu_ms"], v["cpu_percent"], v["cpu_ms_ticks"]),
+            "0")
+        add("wake-ups / frames / bytes at the %s" % name,
+            "%d / %d / %d" % (v["wakeups"], v["frames"], v["bytes"]),
+            "0 / 0 / 0" if key == "idle_menu" else "%.0f frames (one per 200 ms)" % (v["seconds"] * 5))
+    for key, name in reveals:
+        v = r[key]
+        b = bounds.get(key)
+        against = ""
+        if b:
+            against = ("naive %d, colour-run repaint %d; changed cells %d (1 B/glyph), %d (UTF-8), "
+                       "%d (UTF-8, scrolling allowed)" % (b["naive"], b["repaint"], b["cells_1byte"],
+                                                          b["cells_utf8"], b["scrolled_utf8"]))
+        add("bytes sent, %s reveal" % name, "%d" % v["bytes"], against)
+    add("peak memory (VmHWM, in the closing hold)", "%d kB" % r["peak_rss_kb_vmhwm"],
+        "RSS at the menu %d kB" % r["rss_at_menu_kb"])
+    add("exec to first frame, %d starts: median (min-max)" % len(starts),
+        "%.1f ms (%.1f-%.1f)" % (statistics.median(starts), min(starts), max(starts)), "")
+    add("exec to menu", "%.0f ms" % r["start_to_menu_ms"], "1200 + 2050 = 3250 ms")
+    add("whole pty session: CPU / wall", "%.0f ms / %.0f ms" % (r["session_cpu_ms"], r["session_wall_ms"]),
+        "exit status %d" % r["exit_status"])
+    out = ["| figure | measured | against |", "|---|---|---|"]
+    out += ["| %s | %s | %s |" % row for row in rows]
+    return "\n".join(out)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("binary")
+    parser.add_argument("--bounds", help="output of reveal_bytes")
+    parser.add_argument("--json", help="write every figure here")
+    parser.add_argument("--idle-seconds", type=float, default=5.0)
+    parser.add_argument("--starts", type=int, default=10)
+    args = parser.parse_args()
+    binary = os.path.realpath(args.binary)
+
+    result = session(binary, args.idle_seconds)
+    starts = start_ups(binary, args.starts)
+    bounds = read_bounds(args.bounds) if args.bounds else {}
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"session": result, "start_ups_ms": starts, "bounds": bounds}, f, indent=2)
+    print(table(result, starts, bounds))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
