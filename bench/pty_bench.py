@@ -14,6 +14,7 @@ import fcntl
 import json
 import os
 import pty
+import re
 import select
 import shutil
 import signal
@@ -129,16 +130,27 @@ class Program:
 
 
 def bursts(entries):
-    """Reads grouped into frames: [(ms of the first read, bytes)]."""
+    """Reads grouped into frames: [(ms of the first read, the bytes)]."""
     out = []
     last = None
     for t, data in entries:
         if last is not None and t - last < BURST_GAP_MS:
-            out[-1] = (out[-1][0], out[-1][1] + len(data))
+            out[-1] = (out[-1][0], out[-1][1] + data)
         else:
-            out.append((t, len(data)))
+            out.append((t, data))
         last = t
     return out
+
+
+SGR = re.compile(rb"\x1b\[[0-9;]*m")
+OTHER_ESCAPE = re.compile(rb"\x1b(\[[0-9;?]*[@-ln-~]|[^\[])")
+
+
+def kinds(data):
+    """Bytes of colour codes (SGR), of other escapes (moves, scrolls, erases) and of the rest."""
+    colour = sum(len(m.group()) for m in SGR.finditer(data))
+    other = sum(len(m.group()) for m in OTHER_ESCAPE.finditer(data))
+    return colour, other, len(data) - colour - other
 
 
 def reveal(program, since_ms):
@@ -160,7 +172,8 @@ def reveal(program, since_ms):
         "interval_max_dev_ms": max(abs(i - STEP_MS) for i in intervals),
         "span_ms": times[-1] - times[0],
         "last_step_to_next_screen_ms": frames[end][0] - times[-1],
-        "bytes": sum(n for _, n in steps),
+        "bytes": sum(len(d) for _, d in steps),
+        "bytes_colour_other_text": kinds(b"".join(d for _, d in steps)),
         "first_step_ms": times[0],
         "next_screen_ms": frames[end][0],
     }
@@ -259,44 +272,43 @@ def read_bounds(path):
 
 
 def table(r, starts, bounds):
-    rows = []
-    add = lambda figure, value, against="": rows.append((figure, value, against))
     reveals = [("title", "title (rising)"), ("ansi_form", "ansi form (rising)"),
                ("title_again", "title again (rising)"), ("closing", "closing (dropping)")]
+    out = ["| reveal | steps | step interval: mean | max deviation | first to last step | "
+           "last step to next screen |",
+           "|---|---|---|---|---|---|",
+           "| *expected* | *25* | *50 ms* | *0* | *1200 ms* | *2050 ms (50 + 2000 hold)* |"]
     for key, name in reveals:
         v = r[key]
-        add("%s: step interval, mean / max deviation" % name,
-            "%.2f ms / %.2f ms (%d steps)" % (v["interval_mean_ms"], v["interval_max_dev_ms"], v["steps_seen"]),
-            "50 ms, 25 steps")
-        add("%s: first to last step" % name, "%.1f ms" % v["span_ms"], "1200 ms")
-        add("%s: last step to next screen" % name, "%.1f ms" % v["last_step_to_next_screen_ms"],
-            "2050 ms (last step's 50 + 2000 hold)")
+        out.append("| %s | %d | %.2f ms | %.2f ms | %.1f ms | %.1f ms |" % (
+            name, v["steps_seen"], v["interval_mean_ms"], v["interval_max_dev_ms"], v["span_ms"],
+            v["last_step_to_next_screen_ms"]))
+
+    out += ["", "| bytes per reveal | sent | of which colour codes / moves and scrolls / glyphs | naive full repaint | repaint, colour codes on change | "
+                "changed cells, 1 B a glyph | changed cells, UTF-8 | changed cells, UTF-8, scrolling |",
+            "|---|---|---|---|---|---|---|---|"]
+    for key, name in reveals:
+        b = bounds.get(key, {})
+        out.append("| %s | %d | %d / %d / %d | %s | %s | %s | %s | %s |" % (
+            name, r[key]["bytes"], *r[key]["bytes_colour_other_text"], *(str(b.get(k, "")) for k in
+                                     ("naive", "repaint", "cells_1byte", "cells_utf8", "scrolled_utf8"))))
+
+    out += ["", "| figure | measured | against |", "|---|---|---|"]
     for key, name in (("idle_menu", "menu"), ("idle_prompt", "key prompt")):
         v = r[key]
-        add("CPU idle at the %s (%.0f s)" % (name, v["seconds"]),
-            "%.2f ms = %.3f %% (utime+stime: %.0f ms)" % (v["cpu_ms"], v["cpu_percent"], v["cpu_ms_ticks"]),
-            "0")
-        add("wake-ups / frames / bytes at the %s" % name,
-            "%d / %d / %d" % (v["wakeups"], v["frames"], v["bytes"]),
-            "0 / 0 / 0" if key == "idle_menu" else "%.0f frames (one per 200 ms)" % (v["seconds"] * 5))
-    for key, name in reveals:
-        v = r[key]
-        b = bounds.get(key)
-        against = ""
-        if b:
-            against = ("naive %d, colour-run repaint %d; changed cells %d (1 B/glyph), %d (UTF-8), "
-                       "%d (UTF-8, scrolling allowed)" % (b["naive"], b["repaint"], b["cells_1byte"],
-                                                          b["cells_utf8"], b["scrolled_utf8"]))
-        add("bytes sent, %s reveal" % name, "%d" % v["bytes"], against)
-    add("peak memory (VmHWM, in the closing hold)", "%d kB" % r["peak_rss_kb_vmhwm"],
-        "RSS at the menu %d kB" % r["rss_at_menu_kb"])
-    add("exec to first frame, %d starts: median (min-max)" % len(starts),
-        "%.1f ms (%.1f-%.1f)" % (statistics.median(starts), min(starts), max(starts)), "")
-    add("exec to menu", "%.0f ms" % r["start_to_menu_ms"], "1200 + 2050 = 3250 ms")
-    add("whole pty session: CPU / wall", "%.0f ms / %.0f ms" % (r["session_cpu_ms"], r["session_wall_ms"]),
-        "exit status %d" % r["exit_status"])
-    out = ["| figure | measured | against |", "|---|---|---|"]
-    out += ["| %s | %s | %s |" % row for row in rows]
+        out.append("| CPU while idle at the %s, over %.0f s | %.2f ms = %.3f %% (utime+stime: %.0f ms) | %s |" % (
+            name, v["seconds"], v["cpu_ms"], v["cpu_percent"], v["cpu_ms_ticks"],
+            "0" if key == "idle_menu" else "a frame every 200 ms"))
+        out.append("| wake-ups / frames / bytes at the %s, over %.0f s | %d / %d / %d | %s |" % (
+            name, v["seconds"], v["wakeups"], v["frames"], v["bytes"],
+            "0 / 0 / 0" if key == "idle_menu" else "%.0f frames" % (v["seconds"] * 5)))
+    out.append("| peak memory (VmHWM, in the closing hold) | %d kB | RSS at the menu: %d kB |" % (
+        r["peak_rss_kb_vmhwm"], r["rss_at_menu_kb"]))
+    out.append("| exec to first frame, %d starts: median (min-max) | %.1f ms (%.1f-%.1f) | |" % (
+        len(starts), statistics.median(starts), min(starts), max(starts)))
+    out.append("| exec to menu | %.0f ms | first frame + 1200 + 2050 ms |" % r["start_to_menu_ms"])
+    out.append("| the whole pty session: CPU / wall time | %.0f ms / %.0f ms | exit status %d |" % (
+        r["session_cpu_ms"], r["session_wall_ms"], r["exit_status"]))
     return "\n".join(out)
 
 
