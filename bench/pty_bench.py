@@ -168,6 +168,7 @@ def reveal(program, since_ms):
     intervals = [b - a for a, b in zip(times, times[1:])]
     return {
         "steps_seen": len(steps),
+        "intervals_ms": intervals,
         "interval_mean_ms": statistics.mean(intervals),
         "interval_max_dev_ms": max(abs(i - STEP_MS) for i in intervals),
         "span_ms": times[-1] - times[0],
