@@ -56,7 +56,7 @@ void RunForm(ApplicantKind kind, const ScreenImage& screen, RevealDirection reve
   Answers answers(N);
   for (std::size_t i = 0; i < N; ++i) EditField(fields[i].column, fields[i].row, fields[i].width, answers[i]);
   if (answers.front().substr(0, kHandleNameChars).empty()) {
-    StatusLine(Text(kRefusal), kRefusalRow);
+    StatusLine(kRefusal, kRefusalRow);
   } else {
     WriteApplication(kind, answers);
   }

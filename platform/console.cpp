@@ -56,6 +56,7 @@ void WriteText(std::string_view text) {
 }
 
 void ClearPage() {
+  CheckBreak();
   Pc& pc = ThePc();
   ++pc.console_writes;
   pc.page.cells.fill(Cell{' ', pc.current_attribute});
@@ -64,6 +65,7 @@ void ClearPage() {
 }
 
 void ClearToEndOfRow() {
+  CheckBreak();
   Pc& pc = ThePc();
   ++pc.console_writes;
   for (int column = pc.cursor.column; column <= kColumns; ++column) {

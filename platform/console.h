@@ -19,7 +19,8 @@ int CursorRow();
 // Write code page 437 text at the cursor in CurrentAttribute, advancing the cursor, wrapping at
 // column 80 and scrolling the page at the bottom. Acts on a pending Ctrl-Break first.
 void WriteText(std::string_view text);
-// Clear the page to spaces in CurrentAttribute and put the cursor at (1, 1).
+// Clear the page to spaces in CurrentAttribute and put the cursor at (1, 1). Both clears act
+// on a pending Ctrl-Break first, as writes do.
 void ClearPage();
 // Clear from the cursor to the end of its row in CurrentAttribute.
 void ClearToEndOfRow();

@@ -56,10 +56,6 @@ struct PcInput {
   int pointer_x_px = 0;
   int pointer_y_px = 0;
   std::uint8_t buttons_held = 0;        // bit 0 left, bit 1 right
-  // Buttons pressed since the program last read the buttons. A click whose press and release
-  // reach us together (a fast click, or one read from the terminal in one piece) still shows
-  // as held to that one read, so no click is lost between two looks at the mouse.
-  std::uint8_t buttons_unread = 0;
   std::uint16_t press_count[2] = {0, 0};  // presses since the last count query, per button
 
   void PushKey(KeyStroke key);

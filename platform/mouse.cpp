@@ -14,16 +14,13 @@ bool ResetMouse() {
   input.pointer_x_px = 320;
   input.pointer_y_px = 100;
   input.press_count[0] = input.press_count[1] = 0;
-  input.buttons_unread = 0;
   return input.mouse_present;
 }
 
 MouseStatus ReadMouse() {
   Pc& pc = ThePc();
   pc.host->PollInput(pc.input);
-  const auto buttons = static_cast<std::uint8_t>(pc.input.buttons_held | pc.input.buttons_unread);
-  pc.input.buttons_unread = 0;
-  return MouseStatus{pc.input.pointer_x_px, pc.input.pointer_y_px, buttons};
+  return MouseStatus{pc.input.pointer_x_px, pc.input.pointer_y_px, pc.input.buttons_held};
 }
 
 void PlacePointer(int x_px, int y_px) {

@@ -34,10 +34,7 @@ void PcInput::MovePointer(int dx_px, int dy_px) {
 
 void PcInput::SetButton(MouseButton button, bool down) {
   const auto bit = static_cast<std::uint8_t>(1u << static_cast<int>(button));
-  if (down && (buttons_held & bit) == 0) {
-    ++press_count[static_cast<int>(button)];
-    buttons_unread |= bit;
-  }
+  if (down && (buttons_held & bit) == 0) ++press_count[static_cast<int>(button)];
   buttons_held = down ? (buttons_held | bit) : (buttons_held & ~bit);
 }
 

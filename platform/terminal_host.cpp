@@ -343,9 +343,15 @@ class TerminalHost::Terminal {
     }
   }
 
+  // Hands the parsed input to the PC, in order. A release that comes within kShortestClick of
+  // its press (both in one read, or a fast click over a slow link) waits out the rest of it,
+  // and the input behind it waits too, so the program's next look at the mouse finds the
+  // button down, as a PC's would for any click a hand can make.
   bool Deliver(PcInput& input) {
     bool delivered = false;
-    for (const TerminalEvent& event : events_) {
+    std::size_t handed = 0;
+    for (; handed < events_.size(); ++handed) {
+      const TerminalEvent& event = events_[handed];
       if (const auto* key = std::get_if<KeyStroke>(&event)) {
         input.PushKey(*key);
         delivered = true;
@@ -355,20 +361,25 @@ class TerminalHost::Terminal {
       } else if (std::holds_alternative<RefusedKey>(event)) {
         beep();
       } else if (const auto* report = std::get_if<MouseReport>(&event); report && mouse_) {
+        if (report->action == MouseReport::Action::Release && Clock::now() < click_ends_) break;
         pointer_.Apply(*report, input);
+        if (report->action == MouseReport::Action::Press) click_ends_ = Clock::now() + kShortestClick;
         delivered = true;
       }
     }
-    events_.clear();
+    events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(handed));
     return delivered;
   }
 
-  // One wait in the kernel, until input, a signal, `until` (none: no limit) or the end of an
-  // Escape's wait for the rest of its sequence. True when input reached the PC.
+  // One wait in the kernel, until input, a signal, `until` (none: no limit), the end of an
+  // Escape's wait for the rest of its sequence or the end of a shortest click. True when input
+  // reached the PC.
   bool WaitOnce(std::optional<Clock::time_point> until, PcInput& input) {
     bool delivered = TakeSignals(input);
+    if (!events_.empty()) delivered = Deliver(input) || delivered;  // what waited for a click to end
     std::optional<Clock::time_point> wake = delivered ? Clock::now() : until;
     if (parser_.Pending() && (!wake || escape_deadline_ < *wake)) wake = escape_deadline_;
+    if (!events_.empty() && (!wake || click_ends_ < *wake)) wake = click_ends_;
     timespec timeout{};
     if (wake) {
       // The kernel may end a poll late by a thousandth of its timeout (its timer slack: 2 ms
@@ -433,6 +444,8 @@ class TerminalHost::Terminal {
   TerminalInput parser_;
   std::vector<TerminalEvent> events_;
   Clock::time_point escape_deadline_{};
+  static constexpr std::chrono::milliseconds kShortestClick{30};
+  Clock::time_point click_ends_{};
   PointerTracker pointer_;
 };
 

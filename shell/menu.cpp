@@ -57,7 +57,7 @@ void HighlightItem(ApplicantKind kind) {
   SetForeground(White);
   MoveCursor(1, kStatusRow);
   ClearToEndOfRow();
-  StatusLine(Text(item.status), kStatusRow);
+  StatusLine(item.status, kStatusRow);
   SetForeground(White);
   MoveCursor(item.column, kMenuRow);
   SetBackground(Cyan);

@@ -5,7 +5,7 @@
 
 namespace dravapp {
 
-void StatusLine(const Text& text, int row) {
+void StatusLine(std::string_view text, int row) {
   const int column = (kColumns - static_cast<int>(text.size()) - 2) / 2;
   MoveCursor(column, row);
   SetForeground(DarkGrey);

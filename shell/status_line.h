@@ -1,10 +1,10 @@
 // The centred, bracketed one-line message of the menu and the forms.
 #pragma once
 
-#include "applications/applicant_kind.h"
+#include <string_view>
 
 namespace dravapp {
 
-void StatusLine(const Text& text, int row);
+void StatusLine(std::string_view text, int row);
 
 }  // namespace dravapp

@@ -19,6 +19,7 @@ mouse() {
 
 e2e_start
 e2e_wait_menu
+mouse 0 40 13 M 0 40 13 m  # the menu ignores the mouse, and the form must not see this click later
 e2e_keys Enter
 e2e_wait_row 3 "HANDLE"
 e2e_wait_row 3 "····················"

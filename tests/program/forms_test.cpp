@@ -153,6 +153,22 @@ TEST_F(Forms, KeysTypedDuringTheFormsRevealReachTheHandle) {
   EXPECT_EQ(FilesHere(), std::vector<std::string>{"xy.APP"});
 }
 
+TEST_F(Forms, ClicksBeforeTheFormDoNotReachItsFields) {
+  VirtualHost host(DisplayKind::Colour, true);
+  const auto click = [&host](MouseButton button, int at_ms) {
+    host.Add(ButtonChange{button, true}, Millis{at_ms}).Add(ButtonChange{button, false}, Millis{at_ms + 40});
+  };
+  click(MouseButton::Left, 1000);   // during the title
+  click(MouseButton::Left, 3300);   // at the menu
+  host.Press(keys::Enter, Millis{3500});
+  click(MouseButton::Right, 4000);  // during the form's reveal
+  host.Type("hd").Press(keys::Enter);
+  for (int i = 1; i < kArtistAnswers; ++i) host.Press(keys::Escape);
+  host.Press(keys::Char('k')).Press(keys::Escape);
+  EXPECT_EQ(RunVirtual(host).result.exit_code, 0);
+  EXPECT_EQ(FilesHere(), std::vector<std::string>{"hd.APP"});
+}
+
 TEST_F(Forms, MenuComesBackOverAFreshTitleWithTheSameKind) {
   VirtualHost host;
   OpenFormOf(host, ApplicantKind::AsciiArtist);
