@@ -58,6 +58,12 @@ class VirtualHost final : public Host {
   VirtualHost& Type(std::string_view cp437_text);  // one untimed keystroke per character
   VirtualHost& Add(InputEvent event, std::optional<Millis> at = std::nullopt);
 
+  // With frames kept (the default) every change shown is logged; without, only the latest
+  // frame is, which makes long runs and fuzzing cheap.
+  VirtualHost& KeepFrames(bool keep) {
+    keep_frames_ = keep;
+    return *this;
+  }
   const std::vector<Frame>& Frames() const { return frames_; }
   const std::vector<ToneRecord>& Tones() const { return tones_; }
   std::uint64_t PresentCount() const { return present_count_; }
@@ -85,6 +91,7 @@ class VirtualHost final : public Host {
   std::vector<Frame> frames_;
   std::vector<ToneRecord> tones_;
   std::uint64_t present_count_ = 0;
+  bool keep_frames_ = true;
 };
 
 }  // namespace dravapp

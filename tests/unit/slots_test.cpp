@@ -126,6 +126,19 @@ TEST_P(RevealTest, BandsMoveOneRowEvery50ms) {
   EXPECT_EQ(CursorRow(), 1);
 }
 
+TEST_F(SlotsTest, WithoutTheFrameLogOnlyTheLatestFrameIsKept) {
+  host.KeepFrames(false);
+  RunPiece(host, [] {
+    VisiblePage() = Lettered('A', 0x1F);
+    CaptureScreen(1);
+    VisiblePage() = Lettered('a', 0x07);
+    RevealSlot(1, RevealRising);
+  });
+  ASSERT_EQ(host.Frames().size(), 1u);
+  EXPECT_EQ(host.Frames().back().at.count(), 24 * 50);
+  EXPECT_EQ(host.Frames().back().page, Lettered('A', 0x1F));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Directions, RevealTest,
     ::testing::Values(
