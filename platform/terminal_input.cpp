@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "platform/cp437.h"
@@ -237,13 +238,18 @@ void InterpretSs3(char final, int modifier, Mods extra, std::vector<TerminalEven
   }
 }
 
-// A sequence starting ESC [ or ESC O: the bytes it takes, or 0 while it is incomplete.
+// What the parsers return for a CSI sequence with no final byte in its first kMaxSequence_bytes:
+// those bytes are dropped, and the rest of it is skipped as it arrives.
+constexpr std::size_t kRunaway = std::numeric_limits<std::size_t>::max();
+
+// A sequence starting ESC [ or ESC O: the bytes it takes, 0 while it is incomplete, or kRunaway.
 std::size_t ParseSequence(std::string_view s, Mods extra, std::vector<TerminalEvent>& out) {
   if (s.size() < 3) return 0;
   if (s[1] == 'O') {
     std::size_t i = 2;
     int modifier = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && modifier < 100) modifier = modifier * 10 + (s[i++] - '0');
+    // At most three modifier digits (terminals send one), so no run of zeros keeps it open.
+    while (i < s.size() && i < 5 && s[i] >= '0' && s[i] <= '9') modifier = modifier * 10 + (s[i++] - '0');
     if (i >= s.size()) return 0;
     InterpretSs3(s[i], modifier, extra, out);
     return i + 1;
@@ -263,7 +269,10 @@ std::size_t ParseSequence(std::string_view s, Mods extra, std::vector<TerminalEv
   std::size_t i = 2;
   if (s[i] >= '<' && s[i] <= '?') csi.private_mark = s[i++];
   int current = -1;
-  for (; i < s.size(); ++i) {
+  // Whether a sequence has run away is settled by its own first kMaxSequence_bytes, never by
+  // how much happens to be buffered, so the answer is the same however the reads were cut.
+  for (; i < TerminalInput::kMaxSequence_bytes; ++i) {
+    if (i == s.size()) return 0;
     const auto b = static_cast<unsigned char>(s[i]);
     if (b >= '0' && b <= '9') {
       current = current < 0 ? b - '0' : std::min(current * 10 + (b - '0'), 99999);
@@ -283,7 +292,7 @@ std::size_t ParseSequence(std::string_view s, Mods extra, std::vector<TerminalEv
       return i;  // not part of any sequence: drop what came before it
     }
   }
-  return s.size() >= TerminalInput::kMaxSequence_bytes ? s.size() : 0;
+  return kRunaway;
 }
 
 // Escape and what follows it: a sequence, Alt with a key, or the Escape key itself.
@@ -368,7 +377,8 @@ std::size_t ParseUtf8(std::string_view s, bool final, std::vector<TerminalEvent>
   return length;
 }
 
-// The next event at the start of `s`: the bytes it takes, or 0 when more bytes are needed.
+// The next event at the start of `s`: the bytes it takes, 0 when more bytes are needed, or
+// kRunaway.
 // With `final` set no more bytes will come, and every call takes at least one.
 std::size_t ParseOne(std::string_view s, bool final, std::vector<TerminalEvent>& out) {
   const auto b = static_cast<unsigned char>(s[0]);
@@ -389,9 +399,23 @@ std::size_t ParseOne(std::string_view s, bool final, std::vector<TerminalEvent>&
 void TerminalInput::Parse(bool final, std::vector<TerminalEvent>& out) {
   std::size_t done = 0;
   while (done < pending_.size()) {
+    // The rest of a runaway CSI sequence: its parameter and intermediate bytes, and its final
+    // byte, which ends it. Skipped byte by byte as a state, not kept, so a runaway is read the
+    // same however it was cut into reads. An Escape or a control byte is input again.
+    if (skipping_) {
+      const auto b = static_cast<unsigned char>(pending_[done]);
+      if (b >= 0x20 && b <= 0x7E) ++done;
+      skipping_ = b >= 0x20 && b <= 0x3F;
+      continue;
+    }
     const std::size_t n = ParseOne(std::string_view(pending_).substr(done), final, out);
     if (n == 0) break;
-    done += n;
+    if (n == kRunaway) {
+      skipping_ = true;
+      done += kMaxSequence_bytes;
+    } else {
+      done += n;
+    }
   }
   pending_.erase(0, done);
 }
@@ -401,6 +425,9 @@ void TerminalInput::Feed(std::string_view bytes, std::vector<TerminalEvent>& out
   Parse(false, out);
 }
 
-void TerminalInput::Timeout(std::vector<TerminalEvent>& out) { Parse(true, out); }
+void TerminalInput::Timeout(std::vector<TerminalEvent>& out) {
+  Parse(true, out);
+  skipping_ = false;  // what the terminal sends after a pause is new input
+}
 
 }  // namespace dravapp

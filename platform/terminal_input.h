@@ -35,19 +35,22 @@ class TerminalInput {
  public:
   // How long an Escape waits for the rest of a sequence before it counts as the Escape key.
   static constexpr std::chrono::milliseconds kEscapeWait{25};
-  // Longer than any key or report; a stray sequence this long is dropped, not waited on.
+  // Longer than any key or report. A stray sequence with no end in this many bytes is dropped
+  // at once, and the rest of it, up to its final byte, as it comes.
   static constexpr std::size_t kMaxSequence_bytes = 32;
 
   // Bytes as they arrive. Complete keys and reports go to `out`; an incomplete tail is kept.
   void Feed(std::string_view bytes, std::vector<TerminalEvent>& out);
   // kEscapeWait has passed with no more bytes: the kept tail is taken for what it is.
   void Timeout(std::vector<TerminalEvent>& out);
-  // An incomplete sequence is kept, waiting for more bytes or the timeout.
-  bool Pending() const { return !pending_.empty(); }
+  // An incomplete sequence is kept, or a runaway one is being skipped: either waits for more
+  // bytes or the timeout.
+  bool Pending() const { return !pending_.empty() || skipping_; }
 
  private:
   void Parse(bool final, std::vector<TerminalEvent>& out);
   std::string pending_;
+  bool skipping_ = false;  // inside a runaway sequence, dropping bytes up to its final byte
 };
 
 }  // namespace dravapp

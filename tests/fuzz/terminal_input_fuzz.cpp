@@ -3,9 +3,7 @@
 // Input: a run of steps, each a control byte and then up to 63 bytes of terminal input: the low
 // six bits say how many, bit 7 has the escape wait run out after them. Every event must be one
 // the PC side can take, and the pointer it drives must stay on the screen. Without the timeouts,
-// how the bytes were cut into reads must not change what they mean, except for a sequence that
-// runs past TerminalInput::kMaxSequence_bytes: how much of one is dropped still depends on the
-// reads (a split one has its tail typed as keys), so such input is left out of that check.
+// how the bytes were cut into reads must not change what they mean.
 #include <string>
 #include <variant>
 #include <vector>
@@ -38,20 +36,6 @@ void CheckEvent(const TerminalEvent& event) {
     FUZZ_CHECK(report->column >= 1 && report->column <= kMaxCell);
     FUZZ_CHECK(report->row >= 1 && report->row <= kMaxCell);
   }
-}
-
-// An escape sequence introducer followed by enough parameter and intermediate bytes to reach
-// the sequence limit, counted loosely.
-bool HasRunawaySequence(const std::string& bytes) {
-  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
-    std::size_t run = 0;
-    for (std::size_t i = at + 2; i < bytes.size() && static_cast<unsigned char>(bytes[i]) >= 0x20 &&
-                                 static_cast<unsigned char>(bytes[i]) <= 0x3F;
-         ++i)
-      ++run;
-    if (run + 4 >= TerminalInput::kMaxSequence_bytes) return true;
-  }
-  return false;
 }
 
 std::vector<TerminalEvent> Parse(const std::vector<Read>& reads, bool with_timeouts) {
@@ -100,7 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The same bytes in one read, and in the fuzzer's reads with no wait running out between them.
-  if (HasRunawaySequence(all)) return 0;
   const std::vector<TerminalEvent> cut = Parse(reads, false);
   const std::vector<TerminalEvent> whole = Parse({Read{all, false}}, false);
   FUZZ_CHECK(cut == whole);

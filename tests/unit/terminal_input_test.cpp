@@ -29,6 +29,21 @@ std::string X10(int code, int column, int row) {
 
 const RefusedKey kRefused;
 
+// A stray CSI sequence longer than any key: 32 intermediate bytes, then its final byte.
+const std::string kRunaway = "\x1b[" + std::string(32, '*') + "O";
+// `bytes` cut into reads at the given offsets, then a typed "a".
+std::vector<std::string> CutThenA(const std::string& bytes, std::vector<std::size_t> cuts) {
+  std::vector<std::string> reads;
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    reads.push_back(bytes.substr(from, cut - from));
+    from = cut;
+  }
+  reads.push_back(bytes.substr(from));
+  reads.push_back("a");
+  return reads;
+}
+
 const std::vector<Case> kCases = {
     // Characters and control keys.
     {"lower case letter", {"a"}, false, {Ch('a', 0x1E)}},
@@ -103,6 +118,22 @@ const std::vector<Case> kCases = {
     {"terminal reply is dropped", {"\x1b[?1;2c" "a"}, false, {Ch('a', 0x1E)}},
     {"broken sequence gives way to the next key", {"\x1b[1\x01"}, false, {Ch(1, 0x1E)}},
     {"runaway sequence is dropped without waiting", {"\x1b[" + std::string(40, '1')}, false, {}},
+    {"32-byte sequence is still a key", {"\x1b[" + std::string(26, '0') + "1;5D"}, false, {Scan(115)}},
+    {"33-byte sequence runs away", {"\x1b[" + std::string(27, '0') + "1;5D" "a"}, false, {Ch('a', 0x1E)}},
+    {"runaway sequence in one read", {kRunaway}, false, {}},
+    {"runaway sequence, then a key", CutThenA(kRunaway, {}), false, {Ch('a', 0x1E)}},
+    {"runaway sequence and a key in one read", {kRunaway + "a"}, false, {Ch('a', 0x1E)}},
+    {"runaway sequence split before its limit", CutThenA(kRunaway, {20}), false, {Ch('a', 0x1E)}},
+    {"runaway sequence split at its limit", CutThenA(kRunaway, {32}), false, {Ch('a', 0x1E)}},
+    {"runaway sequence split past its limit", CutThenA(kRunaway, {33}), false, {Ch('a', 0x1E)}},
+    {"runaway sequence split before its final", CutThenA(kRunaway, {34}), false, {Ch('a', 0x1E)}},
+    {"runaway sequence split everywhere", CutThenA(kRunaway, {1, 2, 3, 31, 32, 33, 34}), false, {Ch('a', 0x1E)}},
+    {"runaway reply ends at its final byte", {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c" "a"}, false, {Ch('a', 0x1E)}},
+    {"Escape inside a runaway sequence starts a new one", {"\x1b[" + std::string(40, '1') + "\x1b[A"}, false, {keys::Up}},
+    {"Escape after a runaway sequence, split", {"\x1b[" + std::string(40, '1'), "\x1b", "[A"}, false, {keys::Up}},
+    {"control key inside a runaway sequence", {"\x1b[" + std::string(40, '1') + "\r" "5"}, false, {keys::Enter, Ch('5', 0x06)}},
+    {"Alt with a runaway sequence", {"\x1b\x1b[" + std::string(40, '1') + "Da"}, false, {keys::Escape, Ch('a', 0x1E)}},
+    {"SS3 modifier has at most three digits", {"\x1bO" "0002A"}, false, {Ch('A', 0x1E)}},
 
     // Typed Unicode: code page 437 codes, or refused.
     {"e acute is 130", {"\xc3\xa9"}, false, {Ch(130)}},
@@ -168,6 +199,20 @@ TEST(TerminalInputPending, EscapeWaitsForTheRestOfItsSequence) {
   EXPECT_FALSE(parser.Pending());
   const std::vector<TerminalEvent> ctrl_right = {KeyStroke{0, 116}};
   EXPECT_EQ(events, ctrl_right);
+}
+
+// Skipping the rest of a runaway sequence waits for the timeout too, and the timeout ends it:
+// what comes after the pause is typed.
+TEST(TerminalInputPending, TimeoutEndsARunawaySequence) {
+  TerminalInput parser;
+  std::vector<TerminalEvent> events;
+  parser.Feed("\x1b[" + std::string(40, '1'), events);
+  EXPECT_TRUE(parser.Pending());
+  parser.Timeout(events);
+  EXPECT_FALSE(parser.Pending());
+  parser.Feed("a", events);
+  const std::vector<TerminalEvent> typed = {KeyStroke{'a', 0x1E}};
+  EXPECT_EQ(events, typed);
 }
 
 TEST(TerminalInputPending, NothingWaitsAfterCompleteInput) {
