@@ -17,11 +17,11 @@ VirtualHost& VirtualHost::Add(InputEvent event, std::optional<Millis> at) {
 
 void VirtualHost::Present(const TextPage& page, const CursorState& cursor) {
   ++present_count_;
-  if (!frames_.empty() && frames_.back().page == page && frames_.back().cursor == cursor) return;
   if (!keep_frames_ && !frames_.empty()) {
     frames_.back() = Frame{now_, page, cursor};
     return;
   }
+  if (!frames_.empty() && frames_.back().page == page && frames_.back().cursor == cursor) return;
   frames_.push_back(Frame{now_, page, cursor});
 }
 

@@ -59,7 +59,7 @@ class VirtualHost final : public Host {
   VirtualHost& Add(InputEvent event, std::optional<Millis> at = std::nullopt);
 
   // With frames kept (the default) every change shown is logged; without, only the latest
-  // frame is, which makes long runs and fuzzing cheap.
+  // presentation is, which makes long runs, fuzzing and benchmarks cheap.
   VirtualHost& KeepFrames(bool keep) {
     keep_frames_ = keep;
     return *this;
