@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/files.h"
-#include "platform/runtime_error.h"
+#include "platform/pc/cp437.h"
+#include "platform/dos/files.h"
+#include "platform/dos/runtime_error.h"
 
 namespace dravapp {
 

@@ -9,8 +9,8 @@
 
 #include "applications/field_settings.h"
 #include "applications/key_code.h"
-#include "platform/console.h"
-#include "platform/timer.h"
+#include "platform/pc/console.h"
+#include "platform/pc/timer.h"
 #include "screens/cursor_shape.h"
 
 namespace dravapp {

@@ -2,7 +2,7 @@
 #include "applications/field_settings.h"
 
 #include "applications/key_code.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 
 namespace dravapp {
 

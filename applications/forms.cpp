@@ -12,7 +12,7 @@
 #include "applications/key_code.h"
 #include "applications/key_prompt.h"
 #include "screens/show_screen.h"
-#include "shell/status_line.h"
+#include "screens/status_line.h"
 
 namespace dravapp {
 

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
-#include "platform/timer.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/mouse.h"
+#include "platform/pc/timer.h"
 
 namespace dravapp {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/timer.h"
+#include "platform/pc/console.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/timer.h"
 
 namespace dravapp {
 

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/terminal_colours.h"
-#include "platform/virtual_host.h"
+#include "platform/pc/cp437.h"
+#include "platform/terminal/colours.h"
+#include "platform/virtual/virtual_host.h"
 #include "shell/program.h"
 
 namespace dravapp {

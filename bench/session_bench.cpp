@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/pc.h"
-#include "platform/virtual_host.h"
+#include "platform/pc/pc.h"
+#include "platform/virtual/virtual_host.h"
 #include "screens/crunched.h"
 #include "screens/screen_image.h"
 #include "shell/program.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/text_page.h"
+#include "platform/pc/text_page.h"
 
 namespace dravapp {
 

@@ -1,7 +1,7 @@
 // Cursor shapes as scan lines: colour cells are 8 lines high, monochrome cells 14.
 #include "screens/cursor_shape.h"
 
-#include "platform/console.h"
+#include "platform/pc/console.h"
 
 namespace dravapp {
 

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "platform/console.h"
-#include "platform/timer.h"
+#include "platform/pc/console.h"
+#include "platform/pc/timer.h"
 #include "screens/crunched.h"
 
 namespace dravapp {

@@ -9,8 +9,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/timer.h"
+#include "platform/pc/console.h"
+#include "platform/pc/timer.h"
 
 namespace dravapp {
 

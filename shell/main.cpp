@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/terminal_host.h"
+#include "platform/terminal/terminal_host.h"
 #include "shell/program.h"
 
 int main() {

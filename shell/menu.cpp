@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "applications/forms.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "shell/status_line.h"
+#include "platform/pc/console.h"
+#include "platform/pc/keyboard.h"
+#include "screens/status_line.h"
 
 namespace dravapp {
 

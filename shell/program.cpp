@@ -2,9 +2,9 @@
 #include "shell/program.h"
 
 #include "applications/forms.h"
-#include "platform/console.h"
-#include "platform/pc.h"
-#include "platform/program_exit.h"
+#include "platform/pc/console.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/program_exit.h"
 #include "screens/cursor_shape.h"
 #include "screens/show_screen.h"
 #include "shell/menu.h"

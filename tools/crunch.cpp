@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 #include "screens/crunched.h"
 
 namespace dravapp::crunch_tool {

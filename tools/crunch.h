@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text_page.h"
+#include "platform/pc/text_page.h"
 
 namespace dravapp::crunch_tool {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/virtual_host.h"
+#include "platform/virtual/virtual_host.h"
 #include "support/virtual_run.h"
 
 namespace {

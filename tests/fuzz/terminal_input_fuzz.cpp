@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/terminal_input.h"
-#include "platform/terminal_mouse.h"
+#include "platform/terminal/input_parser.h"
+#include "platform/terminal/pointer.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include "applications/application_file.h"
 #include "applications/key_prompt.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
-#include "platform/pc.h"
+#include "platform/pc/console.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/pc.h"
 #include "support/virtual_run.h"
 
 namespace dravapp {

@@ -1,8 +1,8 @@
 // The whole program on the virtual host: title, menu, closing screen, Ctrl-Break.
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/pc.h"
+#include "platform/pc/console.h"
+#include "platform/pc/pc.h"
 #include "screens/crunched.h"
 #include "screens/screen_image.h"
 #include "support/virtual_run.h"

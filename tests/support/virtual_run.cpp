@@ -1,6 +1,6 @@
 #include "support/virtual_run.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace dravapp::testing {
 

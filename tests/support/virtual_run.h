@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/text_page.h"
-#include "platform/virtual_host.h"
+#include "platform/pc/text_page.h"
+#include "platform/virtual/virtual_host.h"
 #include "shell/program.h"
 
 namespace dravapp::testing {

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "applications/application_file.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/pc.h"
-#include "platform/program_exit.h"
+#include "platform/pc/console.h"
+#include "platform/dos/files.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/program_exit.h"
 #include "support/virtual_run.h"
 
 namespace dravapp {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "applications/forms.h"
-#include "platform/console.h"
-#include "platform/pc.h"
+#include "platform/pc/console.h"
+#include "platform/pc/pc.h"
 #include "screens/cursor_shape.h"
 #include "support/virtual_run.h"
 

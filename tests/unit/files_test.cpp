@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/dos/files.h"
 
 namespace dravapp {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "applications/forms.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "support/virtual_run.h"
 
 namespace dravapp {

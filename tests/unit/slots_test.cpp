@@ -1,8 +1,8 @@
 // Screen slots and the reveal, on the virtual host.
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/pc.h"
+#include "platform/pc/console.h"
+#include "platform/pc/pc.h"
 #include "screens/cursor_shape.h"
 #include "screens/slots.h"
 #include "support/virtual_run.h"

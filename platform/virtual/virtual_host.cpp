@@ -1,5 +1,5 @@
 // The virtual host: waits move the virtual clock, scripted input arrives on cue.
-#include "platform/virtual_host.h"
+#include "platform/virtual/virtual_host.h"
 
 namespace dravapp {
 

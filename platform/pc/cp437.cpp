@@ -1,6 +1,6 @@
 // The code page 437 table (IBM PC character set with its glyphs for the control codes, as the
 // VGA font draws them), used both ways.
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 #include <algorithm>
 #include <array>

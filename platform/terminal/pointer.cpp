@@ -1,5 +1,5 @@
 // Pointer emulation: terminal cells to the PC driver's pixel pointer and buttons.
-#include "platform/terminal_mouse.h"
+#include "platform/terminal/pointer.h"
 
 namespace dravapp {
 

@@ -1,5 +1,5 @@
 // DOS file services on POSIX: descriptors, flock(2) for the lock, errno mapped to DOS codes.
-#include "platform/files.h"
+#include "platform/dos/files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,10 +1,10 @@
 // Attribute bytes to terminal colours: VGA colours matched in the xterm palette, or the ANSI
 // colours, or what a monochrome terminal can do.
-#include "platform/terminal_colours.h"
+#include "platform/terminal/colours.h"
 
 #include <array>
 
-#include "platform/text_page.h"
+#include "platform/pc/text_page.h"
 
 namespace dravapp {
 

@@ -1,8 +1,8 @@
 // Keyboard reads on the virtual PC; every wait shows the page first, as video memory would.
-#include "platform/keyboard.h"
+#include "platform/pc/keyboard.h"
 
-#include "platform/pc.h"
-#include "platform/program_exit.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/program_exit.h"
 
 namespace dravapp {
 

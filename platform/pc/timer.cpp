@@ -1,7 +1,7 @@
 // Timed waits and the speaker.
-#include "platform/timer.h"
+#include "platform/pc/timer.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace dravapp {
 

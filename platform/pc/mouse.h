@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/input.h"
+#include "platform/pc/input.h"
 
 namespace dravapp {
 

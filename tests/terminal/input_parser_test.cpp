@@ -1,5 +1,5 @@
 // The terminal input parser: bytes as terminals send them, to the PC's keys and mouse reports.
-#include "platform/terminal_input.h"
+#include "platform/terminal/input_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Signal handlers of the terminal host, and the emergency restore they share with atexit.
-#include "platform/terminal_signals.h"
+#include "platform/terminal/signals.h"
 
 #include <algorithm>
 #include <array>

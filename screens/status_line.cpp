@@ -1,7 +1,7 @@
 // StatusLine: ".: text :." centred on the 80-column row, on the current background.
-#include "shell/status_line.h"
+#include "screens/status_line.h"
 
-#include "platform/console.h"
+#include "platform/pc/console.h"
 
 namespace dravapp {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/text_page.h"
+#include "platform/pc/text_page.h"
 
 namespace dravapp {
 

@@ -1,5 +1,5 @@
 // The PC pointer emulated from terminal mouse reports: relative motion in 8-pixel cells.
-#include "platform/terminal_mouse.h"
+#include "platform/terminal/pointer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Terminal input: xterm, VT220, rxvt and Linux-console key sequences, SGR and X10 mouse
 // reports, and typed UTF-8, turned into the PC's (character, scan code) pairs.
-#include "platform/terminal_input.h"
+#include "platform/terminal/input_parser.h"
 
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace dravapp {
 

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/input.h"
+#include "platform/pc/input.h"
 
 namespace dravapp {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/input.h"
-#include "platform/terminal_input.h"
+#include "platform/pc/input.h"
+#include "platform/terminal/input_parser.h"
 
 namespace dravapp {
 

@@ -1,9 +1,9 @@
 // The run-time error report, in the format DOS programs of the time printed it.
-#include "platform/runtime_error.h"
+#include "platform/dos/runtime_error.h"
 
 #include <cstdio>
 
-#include "platform/program_exit.h"
+#include "platform/pc/program_exit.h"
 
 namespace dravapp {
 

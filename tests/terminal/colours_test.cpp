@@ -1,9 +1,9 @@
 // PC attributes on terminals of each colour depth.
-#include "platform/terminal_colours.h"
+#include "platform/terminal/colours.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/text_page.h"
+#include "platform/pc/text_page.h"
 
 namespace dravapp {
 namespace {

@@ -2,7 +2,7 @@
 // the terminal by the host's own parser, since ncurses' keypad decoding keeps bytes in its own
 // buffer where ppoll() cannot see them, times Escape by its own clock, and decodes SGR mouse
 // reports only under some TERMs. Waits block in ppoll() until input, a signal or the deadline.
-#include "platform/terminal_host.h"
+#include "platform/terminal/terminal_host.h"
 
 #include <algorithm>
 #include <array>
@@ -25,11 +25,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/cp437.h"
-#include "platform/terminal_colours.h"
-#include "platform/terminal_input.h"
-#include "platform/terminal_mouse.h"
-#include "platform/terminal_signals.h"
+#include "platform/pc/cp437.h"
+#include "platform/terminal/colours.h"
+#include "platform/terminal/input_parser.h"
+#include "platform/terminal/pointer.h"
+#include "platform/terminal/signals.h"
 
 // Last: term.h defines a macro for every terminfo capability name.
 #define NCURSES_NOMACROS

@@ -1,9 +1,9 @@
 // The mouse driver, answered from the input state the host keeps up to date.
-#include "platform/mouse.h"
+#include "platform/pc/mouse.h"
 
 #include <algorithm>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace dravapp {
 

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "platform/host.h"
-#include "platform/input.h"
-#include "platform/text_page.h"
+#include "platform/pc/host.h"
+#include "platform/pc/input.h"
+#include "platform/pc/text_page.h"
 
 namespace dravapp {
 

@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-#include "platform/input.h"
-#include "platform/text_page.h"
+#include "platform/pc/input.h"
+#include "platform/pc/text_page.h"
 
 namespace dravapp {
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/pc/host.h"
 
 namespace dravapp {
 

@@ -1,10 +1,10 @@
 // Console output on the virtual PC's text page.
-#include "platform/console.h"
+#include "platform/pc/console.h"
 
 #include <algorithm>
 
-#include "platform/keyboard.h"
-#include "platform/pc.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/pc.h"
 
 namespace dravapp {
 

@@ -1,9 +1,9 @@
 // The machine itself and the input state hosts write into.
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 #include <algorithm>
 
-#include "platform/mouse.h"
+#include "platform/pc/mouse.h"
 
 namespace dravapp {
 
