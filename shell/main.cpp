@@ -1,12 +1,45 @@
-// dravapp: picks the host and runs the program in the user's terminal.
+// dravapp: reads the command line, picks the host and runs the program in the user's terminal.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/terminal/terminal_host.h"
+#include "shell/command_line.h"
 #include "shell/program.h"
 
-int main() {
+namespace {
+
+// Help and version go to stdout; a stdout that cannot take them (a full disk, a closed pipe)
+// is a failure, not a silent success.
+int Print(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "dravapp: cannot write to standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const dravapp::CommandLine command = dravapp::ParseCommandLine(arguments);
+  switch (command.action) {
+    case dravapp::CommandAction::ShowHelp:
+      return Print(dravapp::HelpText());
+    case dravapp::CommandAction::ShowVersion:
+      return Print(dravapp::VersionText());
+    case dravapp::CommandAction::UsageError:
+      std::fputs(dravapp::UsageErrorText(command).c_str(), stderr);
+      return dravapp::kUsageErrorExitCode;
+    case dravapp::CommandAction::Run:
+      break;
+  }
+
   std::string error;
   std::unique_ptr<dravapp::TerminalHost> host = dravapp::TerminalHost::Open(error);
   if (!host) {

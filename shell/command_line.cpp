@@ -1,0 +1,121 @@
+// The command line: a table of options, the help and the version texts.
+#include "shell/command_line.h"
+
+#include <cstdio>
+
+namespace dravapp {
+namespace {
+
+struct OptionSpec {
+  std::string_view long_name;  // without its "--"
+  char short_name;             // 0: none
+  CommandAction action;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"help", 'h', CommandAction::ShowHelp},
+    {"version", 'V', CommandAction::ShowVersion},
+};
+
+constexpr std::string_view kHelp =
+    "Usage: dravapp [OPTION]\n"
+    "Apply to the art group dravlens tovask: pick what you apply as on the menu,\n"
+    "fill in the form over the group's ANSI art, and your application is written\n"
+    "to a file.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and exit\n"
+    "\n"
+    "Keys:\n"
+    "  menu      Left and Right move, Enter opens the form, Escape leaves\n"
+    "  field     Enter or a left click accepts the answer, Escape or a right click\n"
+    "            keeps it as it was; Left, Right, Home and End move the cursor;\n"
+    "            Insert switches insert and overwrite; Delete and Backspace delete;\n"
+    "            Alt+D empties the field\n"
+    "  prompt    any key goes back to the title screen\n"
+    "  anywhere  Ctrl-C breaks off (exit code 255)\n"
+    "\n"
+    "The application goes to the current folder as HANDLE.APP, the first eight\n"
+    "characters of the handle with .APP added; applying again under the same\n"
+    "handle adds to the end of that file. It is code page 437 text, CR LF lines.\n"
+    "\n"
+    "Environment:\n"
+    "  TERM                    the terminal type; 80x25 or more is needed\n"
+    "  LC_ALL, LC_CTYPE, LANG  the locale, which must be a UTF-8 one\n"
+    "  NO_COLOR                when set and not empty: monochrome\n"
+    "\n"
+    "Exit status: 0 when done, 255 after Ctrl-C, the DOS error number when the\n"
+    "file cannot be written, 1 when the terminal cannot be used, 2 for a wrong\n"
+    "command line. See dravapp(1) for more.\n";
+
+const OptionSpec* LongOption(std::string_view name) {
+  for (const OptionSpec& option : kOptions)
+    if (option.long_name == name) return &option;
+  return nullptr;
+}
+
+const OptionSpec* ShortOption(char name) {
+  for (const OptionSpec& option : kOptions)
+    if (option.short_name != 0 && option.short_name == name) return &option;
+  return nullptr;
+}
+
+// The argument as it can safely be shown on a terminal: control characters as \xNN.
+std::string Quoted(std::string_view argument) {
+  std::string quoted = "'";
+  for (const char c : argument) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      quoted += escape;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+CommandLine UsageError(std::string error) { return {CommandAction::UsageError, std::move(error)}; }
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+  bool options_ended = false;
+  for (const std::string_view argument : arguments) {
+    if (!options_ended && argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (options_ended || argument.size() < 2 || argument[0] != '-')
+      return UsageError("unexpected argument " + Quoted(argument) + "; dravapp takes no arguments");
+
+    const OptionSpec* option = nullptr;
+    bool has_value = false;
+    if (argument.starts_with("--")) {
+      std::string_view name = argument.substr(2);
+      if (const auto equals = name.find('='); equals != std::string_view::npos) {
+        name = name.substr(0, equals);
+        has_value = true;
+      }
+      option = LongOption(name);
+      if (option && has_value) return UsageError("option '--" + std::string(name) + "' takes no value");
+    } else if (argument.size() == 2) {
+      option = ShortOption(argument[1]);
+    }
+    if (!option) return UsageError("unknown option " + Quoted(argument));
+    return {option->action, {}};
+  }
+  return {};
+}
+
+std::string HelpText() { return std::string(kHelp); }
+
+std::string VersionText() { return "dravapp " DRAVAPP_VERSION "\n"; }
+
+std::string UsageErrorText(const CommandLine& command) {
+  return "dravapp: " + command.error + "\nTry 'dravapp --help' for more information.\n";
+}
+
+}  // namespace dravapp

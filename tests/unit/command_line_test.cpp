@@ -1,0 +1,83 @@
+// The command line: which argument lists run the program, show help or the version, or are
+// refused, and what the texts say.
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dravapp {
+namespace {
+
+struct CommandCase {
+  std::vector<std::string_view> arguments;
+  CommandAction action;
+  std::string error;  // with UsageError
+};
+
+const std::vector<CommandCase> kCommandCases = {
+    {{}, CommandAction::Run, ""},
+    {{"--"}, CommandAction::Run, ""},
+    {{"--help"}, CommandAction::ShowHelp, ""},
+    {{"-h"}, CommandAction::ShowHelp, ""},
+    {{"--version"}, CommandAction::ShowVersion, ""},
+    {{"-V"}, CommandAction::ShowVersion, ""},
+    // The first argument that decides, decides.
+    {{"--version", "--help"}, CommandAction::ShowVersion, ""},
+    {{"--help", "--bogus"}, CommandAction::ShowHelp, ""},
+    {{"--bogus", "--help"}, CommandAction::UsageError, "unknown option '--bogus'"},
+    {{"--", "--help"}, CommandAction::UsageError, "unexpected argument '--help'; dravapp takes no arguments"},
+    // Options are whole words: no prefixes, no bundles, no values, case matters.
+    {{"--hel"}, CommandAction::UsageError, "unknown option '--hel'"},
+    {{"--HELP"}, CommandAction::UsageError, "unknown option '--HELP'"},
+    {{"-help"}, CommandAction::UsageError, "unknown option '-help'"},
+    {{"-hV"}, CommandAction::UsageError, "unknown option '-hV'"},
+    {{"-v"}, CommandAction::UsageError, "unknown option '-v'"},
+    {{"--help=yes"}, CommandAction::UsageError, "option '--help' takes no value"},
+    {{"--version="}, CommandAction::UsageError, "option '--version' takes no value"},
+    {{"---"}, CommandAction::UsageError, "unknown option '---'"},
+    // Anything that is not an option is an argument the program does not take.
+    {{"HANDLE.APP"}, CommandAction::UsageError, "unexpected argument 'HANDLE.APP'; dravapp takes no arguments"},
+    {{"-"}, CommandAction::UsageError, "unexpected argument '-'; dravapp takes no arguments"},
+    {{""}, CommandAction::UsageError, "unexpected argument ''; dravapp takes no arguments"},
+    {{"file", "--help"}, CommandAction::UsageError, "unexpected argument 'file'; dravapp takes no arguments"},
+    // Control characters are not sent to the terminal as they are.
+    {{"--\x1b[2J"}, CommandAction::UsageError, "unknown option '--\\x1B[2J'"},
+    {{"a\tb\x7f"}, CommandAction::UsageError, "unexpected argument 'a\\x09b\\x7F'; dravapp takes no arguments"},
+};
+
+class CommandLineTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandLineTest, DecidesAsTheFirstDecidingArgumentSays) {
+  const CommandLine command = ParseCommandLine(GetParam().arguments);
+  EXPECT_EQ(command.action, GetParam().action);
+  EXPECT_EQ(command.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, ::testing::ValuesIn(kCommandCases));
+
+TEST(CommandLineTexts, HelpNamesTheOptionsKeysFileAndEnvironment) {
+  const std::string help = HelpText();
+  for (const char* part : {"Usage: dravapp", "--help", "--version", "Escape", "Enter", "Alt+D", "Ctrl-C", ".APP",
+                           "current folder", "TERM", "LANG", "LC_ALL", "NO_COLOR", "dravapp(1)"})
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  EXPECT_EQ(help.back(), '\n');
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LT(end - start, 80u) << help.substr(start, end - start);
+}
+
+TEST(CommandLineTexts, VersionIsOneLineWithTheProjectVersion) {
+  EXPECT_EQ(VersionText(), "dravapp " DRAVAPP_VERSION "\n");
+  EXPECT_NE(std::string(DRAVAPP_VERSION), "");
+}
+
+TEST(CommandLineTexts, UsageErrorPointsToHelp) {
+  EXPECT_EQ(UsageErrorText(ParseCommandLine(std::vector<std::string_view>{"-x"})),
+            "dravapp: unknown option '-x'\nTry 'dravapp --help' for more information.\n");
+}
+
+}  // namespace
+}  // namespace dravapp
