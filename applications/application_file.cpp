@@ -24,6 +24,7 @@ constexpr std::array<CodeAddress, kFileSteps> kFailureSites = {{
     {0x0000, 0x0512},  // Create
     {0x0000, 0x0547},  // Open
     {0x0000, 0x0563},  // Lock
+    {0x0000, 0x0571},  // Link
     {0x0000, 0x0589},  // ReadTail
     {0x0000, 0x05B4},  // Cut
     {0x0000, 0x05E2},  // Write

@@ -68,8 +68,7 @@ void CloseQuietly(int& fd) {
   fd = -1;
 }
 
-// Lock the open file, then make sure the name still leads to it: a program that held the lock
-// before may have removed the file.
+// Lock the open file and look at it as it is once locked.
 FileStatus Lock(DosFile& file, struct stat& info) {
   int error = 0;
   if (FaultHere(error)) return Failed(FileStep::Lock, error);
@@ -77,8 +76,31 @@ FileStatus Lock(DosFile& file, struct stat& info) {
   do rc = ::flock(file.descriptor, LOCK_EX);
   while (rc != 0 && errno == EINTR);
   if (rc != 0 || ::fstat(file.descriptor, &info) != 0) return Failed(FileStep::Lock, errno);
+  return {};
+}
+
+// Lock a named file, then make sure the name still leads to it: a program that held the lock
+// before may have removed the file.
+FileStatus LockNamed(DosFile& file, struct stat& info) {
+  if (FileStatus locked = Lock(file, info); locked.error != 0) return locked;
   if (info.st_nlink == 0) return {kDosFileNotFound, FileStep::Lock};
   return {};
+}
+
+// The folder a file name is in.
+std::string FolderOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// Give an unnamed file its name; fails with EEXIST when the name is taken. Through /proc any
+// user may do it; without /proc, AT_EMPTY_PATH still serves a privileged one.
+bool LinkUnnamed(int fd, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return false;
+  return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
 // pwrite the whole of `bytes` at `offset`; false with errno set when it stops short.
@@ -98,6 +120,26 @@ bool WriteAllAt(int fd, const char* bytes, std::size_t size, std::int64_t offset
   return true;
 }
 
+// The file created under its name and locked right after. An appender may come between the
+// two; it then leaves the file not empty, and this program appends in its turn.
+FileStatus CreateNamedFile(const std::string& name, DosFile& file) {
+  // O_EXCL: never truncate a file another program made since the search, nor follow a link.
+  file.descriptor = OpenRetrying(name, O_RDWR | O_CREAT | O_EXCL);
+  if (file.descriptor < 0) return Failed(FileStep::Create, errno);
+  file.created = true;
+  file.name = name;
+  struct stat info;
+  if (FileStatus locked = LockNamed(file, info); locked.error != 0) {
+    AbandonFile(file);
+    return locked;
+  }
+  if (info.st_size != 0) {
+    CloseQuietly(file.descriptor);
+    return {kDosFileExists, FileStep::Create};
+  }
+  return {};
+}
+
 }  // namespace
 
 bool FindEntry(const std::string& name) {
@@ -109,21 +151,31 @@ FileStatus CreateNewFile(const std::string& name, DosFile& file) {
   file = DosFile{};
   int error = 0;
   if (FaultHere(error)) return Failed(FileStep::Create, error);
-  // O_EXCL: never truncate a file another program made since the search, nor follow a link.
-  file.descriptor = OpenRetrying(name, O_RDWR | O_CREAT | O_EXCL);
-  if (file.descriptor < 0) return Failed(FileStep::Create, errno);
-  file.created = true;
-  file.name = name;
+  // The file is made unnamed, locked, and only then linked under its name, so another program
+  // never finds it before its maker holds the lock. Where that cannot be done (a file system
+  // without unnamed files, a folder that is gone) the name itself is tried, which also gives
+  // the file system's own answer for it.
+  file.descriptor = OpenRetrying(FolderOf(name), O_RDWR | O_TMPFILE);
+  if (file.descriptor < 0) return CreateNamedFile(name, file);
   struct stat info;
   if (FileStatus locked = Lock(file, info); locked.error != 0) {
-    AbandonFile(file);
+    CloseQuietly(file.descriptor);
     return locked;
   }
-  if (info.st_size != 0) {
-    // Another program got the lock first and appended: the file is theirs as much as ours.
-    CloseQuietly(file.descriptor);
-    return {kDosFileExists, FileStep::Create};
+  int rc = -1;
+  if (FaultHere(error)) {
+    errno = error;
+  } else if (LinkUnnamed(file.descriptor, name)) {
+    rc = 0;
   }
+  if (rc != 0) {
+    // EEXIST: another program made the file first; its maker's lock will hold us back.
+    const FileStatus failed = Failed(FileStep::Link, errno);
+    CloseQuietly(file.descriptor);
+    return failed;
+  }
+  file.created = true;
+  file.name = name;
   return {};
 }
 
@@ -131,7 +183,9 @@ FileStatus OpenForAppend(const std::string& name, DosFile& file) {
   file = DosFile{};
   int error = 0;
   if (FaultHere(error)) return Failed(FileStep::Open, error);
-  file.descriptor = OpenRetrying(name, O_RDWR);
+  // A symbolic link is not followed: in a folder shared by many it could lead anywhere.
+  file.descriptor = OpenRetrying(name, O_RDWR | O_NOFOLLOW);
+  if (file.descriptor < 0 && errno == ELOOP) return {kDosAccessDenied, FileStep::Open};
   if (file.descriptor < 0) return Failed(FileStep::Open, errno);
   struct stat info;
   if (::fstat(file.descriptor, &info) != 0) {
@@ -144,7 +198,7 @@ FileStatus OpenForAppend(const std::string& name, DosFile& file) {
     CloseQuietly(file.descriptor);
     return {kDosAccessDenied, FileStep::Open};
   }
-  if (FileStatus locked = Lock(file, info); locked.error != 0) {
+  if (FileStatus locked = LockNamed(file, info); locked.error != 0) {
     CloseQuietly(file.descriptor);
     return locked;
   }

@@ -9,8 +9,8 @@
 namespace dravapp {
 
 // The I/O steps a file goes through, so that a failure can say where it happened.
-enum class FileStep { Create, Open, Lock, ReadTail, Cut, Write, Close };
-inline constexpr int kFileSteps = 7;
+enum class FileStep { Create, Open, Lock, Link, ReadTail, Cut, Write, Close };
+inline constexpr int kFileSteps = 8;
 
 // DOS error codes the services answer with (0 is success).
 inline constexpr int kDosFileNotFound = 2;
@@ -40,13 +40,15 @@ struct DosFile {
 // link, device.
 bool FindEntry(const std::string& name);
 
-// Make a new empty file and lock it. A file that appeared since the search is left alone, for it
-// belongs to another program applying under the same name: the answer is then kDosFileExists.
+// Make a new empty file, locked before its name appears in the folder. A file that appeared
+// since the search is left alone, for it belongs to another program applying under the same
+// name: the answer is then kDosFileExists.
 FileStatus CreateNewFile(const std::string& name, DosFile& file);
 
 // Open an existing file for appending and lock it. When one of its last 128 bytes is a Ctrl-Z,
 // the file is cut at the first such byte and writing resumes there. A file that was removed or
-// replaced while this waited for the lock answers kDosFileNotFound.
+// replaced while this waited for the lock answers kDosFileNotFound; a symbolic link is not
+// followed and answers kDosAccessDenied.
 FileStatus OpenForAppend(const std::string& name, DosFile& file);
 
 // Write `text` followed by CR LF. A write the disk does not take in full answers kDosDiskFull.
@@ -59,10 +61,10 @@ FileStatus CloseFile(DosFile& file);
 // it. Best effort: it runs after a failure already being reported.
 void AbandonFile(DosFile& file);
 
-// Test seam: the `step_number`-th file step from now (counting Create, Open, Lock, ReadTail, Cut,
-// Write and Close as they happen) fails as if the system had answered `error_number` (an errno
-// value). A failing write with error_number 0 writes half its bytes and stops there, as a disk
-// that fills up does. Step number 0 turns the fault off.
+// Test seam: the `step_number`-th file step from now (counting Create, Open, Lock, Link,
+// ReadTail, Cut, Write and Close as they happen) fails as if the system had answered
+// `error_number` (an errno value). A failing write with error_number 0 writes half its bytes and
+// stops there, as a disk that fills up does. Step number 0 turns the fault off.
 void FailFileStep(int step_number, int error_number);
 
 }  // namespace dravapp

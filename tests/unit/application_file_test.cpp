@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -262,6 +263,25 @@ TEST_F(ApplicationFile, ReadOnlyFileIsAccessDeniedAndUnchanged) {
   EXPECT_EQ(Slurp("readonly.APP"), before);
 }
 
+// In a folder many share, HANDLE.APP may have been made a link to something else: it is refused,
+// and what it leads to is left alone.
+TEST_F(ApplicationFile, SymbolicLinkOfThatNameIsAccessDeniedAndNotFollowed) {
+  const std::string target = "someone else's file\r\n";
+  Put(scratch_ / "target", target);
+  fs::create_symlink(scratch_ / "target", "linked.APP");
+  fs::create_symlink(scratch_ / "nowhere", "dangling.APP");
+  for (const char* handle : {"linked", "dangling"}) {
+    SCOPED_TRACE(handle);
+    const ProgramExit exit = ExitOf([&] { WriteApplication(ApplicantKind::AnsiArtist, FilledAnswers(ApplicantKind::AnsiArtist, handle)); });
+    EXPECT_EQ(exit.exit_code, 5);
+    EXPECT_EQ(exit.message, "Runtime error 5 at 0000:0547.");
+  }
+  EXPECT_EQ(Slurp(scratch_ / "target"), target);
+  EXPECT_FALSE(fs::exists(scratch_ / "nowhere"));
+  EXPECT_TRUE(fs::is_symlink("linked.APP"));
+  EXPECT_TRUE(fs::is_symlink("dangling.APP"));
+}
+
 TEST_F(ApplicationFile, MissingCurrentFolderIsPathNotFound) {
   fs::remove(work_);  // the folder the program stands in is gone
   const ProgramExit exit = ExitOf([] { WriteApplication(ApplicantKind::AnsiArtist, FilledAnswers(ApplicantKind::AnsiArtist, "nowhere")); });
@@ -318,7 +338,7 @@ TEST_F(ApplicationFile, DiskFullPartWayLeavesEarlierContentAsItWas) {
 
 // A file this run creates is gone again after a failure at any of its steps.
 TEST_F(ApplicationFile, FaultSweepOfANewFileLeavesNoFile) {
-  std::vector<std::string> sites = {"0000:0512", "0000:0563"};
+  std::vector<std::string> sites = {"0000:0512", "0000:0563", "0000:0571"};
   for (int line = 0; line < 30; ++line) sites.push_back("0000:05E2");
   sites.push_back("0000:0617");
   for (std::size_t i = 0; i < sites.size(); ++i) {
@@ -350,9 +370,7 @@ TEST_F(ApplicationFile, ApplicationsAtTheSameTimeStayWhole) {
   std::size_t at = 0;
   int count_a = 0, count_b = 0;
   for (int n = 0; n < 2 * kEach; ++n) {
-    // The first record has no separator, unless the second program appended to the new file
-    // before its maker could lock it.
-    if (n > 0 || file.compare(at, kSeparator.size(), kSeparator) == 0) {
+    if (n > 0) {
       ASSERT_EQ(file.compare(at, kSeparator.size(), kSeparator), 0) << "record " << n;
       at += kSeparator.size();
     }
@@ -368,6 +386,51 @@ TEST_F(ApplicationFile, ApplicationsAtTheSameTimeStayWhole) {
   EXPECT_EQ(at, file.size());
   EXPECT_EQ(count_a, kEach);
   EXPECT_EQ(count_b, kEach);
+}
+
+// Programs applying under one new name at the same moment, round after round: the file always
+// starts with a record, never with the separator lines, whoever wins the race to make it.
+TEST_F(ApplicationFile, RaceToMakeTheFileGivesAFileOneProgramCouldHaveWritten) {
+  const int kRounds = 300;
+  const int kRacers = 4;
+  std::vector<Answers> answers;
+  std::vector<std::string> records;
+  for (int r = 0; r < kRacers; ++r) {
+    answers.push_back(FilledAnswers(ApplicantKind::RipArtist, "racename-" + std::to_string(r)));
+    records.push_back(Record(ApplicantKind::RipArtist, answers.back()));
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::atomic<int> waiting{kRacers};
+    std::vector<std::thread> racers;
+    for (int r = 0; r < kRacers; ++r) {
+      racers.emplace_back([&, r] {
+        waiting.fetch_sub(1);
+        while (waiting.load() > 0) {
+        }
+        WriteApplication(ApplicantKind::RipArtist, answers[static_cast<std::size_t>(r)]);
+      });
+    }
+    for (std::thread& racer : racers) racer.join();
+
+    std::string file = Slurp("racename.APP");
+    std::vector<bool> seen(kRacers, false);
+    for (int n = 0; n < kRacers; ++n) {
+      if (n > 0) {
+        ASSERT_EQ(file.compare(0, kSeparator.size(), kSeparator), 0) << "record " << n;
+        file.erase(0, kSeparator.size());
+      }
+      const auto match = std::find_if(records.begin(), records.end(), [&](const std::string& record) {
+        return file.compare(0, record.size(), record) == 0;
+      });
+      ASSERT_TRUE(match != records.end()) << "record " << n << " is not whole";
+      seen[static_cast<std::size_t>(match - records.begin())] = true;
+      file.erase(0, match->size());
+    }
+    EXPECT_TRUE(file.empty());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), kRacers);
+    fs::remove("racename.APP");
+  }
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include <random>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "platform/dos/files.h"
 
 namespace dravapp {
@@ -67,6 +71,8 @@ TEST_F(Files, SystemErrorsBecomeDosErrorCodes) {
       {Service::Append, 1, EISDIR, 5, FileStep::Open},
       {Service::CreateNew, 1, EEXIST, 80, FileStep::Create},
       {Service::CreateNew, 1, EROFS, 19, FileStep::Create},
+      {Service::CreateNew, 3, EEXIST, 80, FileStep::Link},  // made by another program meanwhile
+      {Service::CreateNew, 3, EACCES, 5, FileStep::Link},
       {Service::Append, 2, ENOLCK, 33, FileStep::Lock},
       {Service::Append, 3, EIO, 30, FileStep::ReadTail},
       {Service::AppendAndWrite, 4, ENOSPC, 101, FileStep::Write},
@@ -92,6 +98,8 @@ TEST_F(Files, RealRefusals) {
   fs::create_directory("FOLDER.APP");
   std::ofstream("LOCKED.APP", std::ios::binary) << "locked";
   fs::permissions("LOCKED.APP", fs::perms::owner_read);
+  fs::create_symlink("OLD.APP", "LINK.APP");
+  fs::create_symlink("NOWHERE.APP", "DANGLING.APP");
   const struct {
     const char* name;
     bool create;
@@ -103,6 +111,9 @@ TEST_F(Files, RealRefusals) {
       {"FOLDER.APP", false, 5},
       {"LOCKED.APP", false, 5},  // read-only, even to root
       {"OLD.APP", true, 80},     // creating never truncates
+      {"LINK.APP", false, 5},    // a link is not followed
+      {"DANGLING.APP", false, 5},
+      {"LINK.APP", true, 80},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -113,6 +124,28 @@ TEST_F(Files, RealRefusals) {
   }
   EXPECT_EQ(Slurp("OLD.APP"), "old\r\n");
   EXPECT_EQ(Slurp("LOCKED.APP"), "locked");
+  EXPECT_FALSE(fs::exists("NOWHERE.APP"));
+}
+
+// A new file is locked before its name is there to be found, and shows up whole only through
+// its maker; an unfinished one leaves nothing behind.
+TEST_F(Files, NewFileIsLockedAsSoonAsItCanBeFound) {
+  DosFile file;
+  ASSERT_EQ(CreateNewFile("NEW.APP", file).error, 0);
+  const int other = ::open("NEW.APP", O_RDWR | O_NOFOLLOW);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  ASSERT_EQ(WriteLine(file, "made").error, 0);
+  ASSERT_EQ(CloseFile(file).error, 0);
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+  EXPECT_EQ(Slurp("NEW.APP"), "made\r\n");
+
+  FailFileStep(3, EIO);  // the name cannot be given: no file, and no unnamed one left over
+  EXPECT_EQ(CreateNewFile("NEXT.APP", file).step, FileStep::Link);
+  EXPECT_FALSE(fs::exists("NEXT.APP"));
+  EXPECT_EQ(file.descriptor, -1);
 }
 
 TEST_F(Files, FindEntrySeesEveryKind) {
