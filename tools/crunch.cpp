@@ -1,4 +1,4 @@
-// Reading picture sources and writing them crunched, as .BIN and as .ANS.
+// Reading picture sources and writing them crunched.
 #include "tools/crunch.h"
 
 #include <algorithm>
@@ -115,49 +115,13 @@ void PutRun(std::vector<std::uint8_t>& out, std::uint8_t ch, std::size_t count) 
   }
 }
 
-void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// A fixed-width SAUCE field, padded with spaces.
-void PutField(std::string& out, std::string_view text, std::size_t width, char pad = ' ') {
-  const auto kept = text.substr(0, width);
-  out += kept;
-  out.append(width - kept.size(), pad);
-}
-
-std::string Sauce(std::string_view title, std::uint32_t file_size) {
-  constexpr std::uint8_t kCharacterData = 1, kAnsiFile = 1;
-  constexpr std::uint8_t kNinePixelFont = 0x04, kLegacyAspect = 0x08;
-  std::string sauce = "SAUCE00";
-  PutField(sauce, title, 35);
-  PutField(sauce, "", 20);
-  PutField(sauce, "dravlens tovask", 20);
-  PutField(sauce, "", 8);
-  PutLittleEndian(sauce, file_size, 4);
-  sauce += static_cast<char>(kCharacterData);
-  sauce += static_cast<char>(kAnsiFile);
-  PutLittleEndian(sauce, kColumns, 2);
-  PutLittleEndian(sauce, kRows, 2);
-  PutLittleEndian(sauce, 0, 4);
-  sauce += '\0';  // no comment lines
-  sauce += static_cast<char>(kNinePixelFont | kLegacyAspect);
-  PutField(sauce, "IBM VGA", 22, '\0');
-  return sauce;
-}
-
-std::string Sgr(std::uint8_t attr) {
-  // ANSI numbers its colours with red in bit 0; the PC puts blue there.
-  constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
-  std::string sgr = "\x1b[0";
-  if (ForegroundOf(attr) & 0x08) sgr += ";1";
-  if (BlinksIn(attr)) sgr += ";5";
-  sgr += ";3" + std::to_string(kAnsiColour[ForegroundOf(attr) & 0x07]);
-  sgr += ";4" + std::to_string(kAnsiColour[BackgroundOf(attr)]) + "m";
-  return sgr;
-}
-
 }  // namespace
+
+std::string HexByte(std::uint8_t byte) {
+  char hex[4];
+  std::snprintf(hex, sizeof hex, "%02X", byte);
+  return std::string(hex) + "h";
+}
 
 Picture ParseArt(std::string_view source) {
   const auto layers = ReadLayers(source);
@@ -222,38 +186,6 @@ std::vector<std::uint8_t> Crunch(const Picture& picture) {
     throw ArtError("the crunched picture takes " + std::to_string(out.size()) + " bytes, more than 16 bits can count");
   }
   return out;
-}
-
-std::string ToBin(const Picture& picture) {
-  constexpr Cell kBlank{};
-  std::string bin;
-  for (const auto& cell : picture.cells) {
-    const Cell shown = cell.value_or(kBlank);
-    bin += static_cast<char>(shown.ch);
-    bin += static_cast<char>(shown.attr);
-  }
-  return bin;
-}
-
-std::string ToAnsi(const Picture& picture, std::string_view title) {
-  std::string ans = "\x1b[0m";
-  std::uint8_t attr = Cell{}.attr;
-  for (int row = 0; row < kRows; ++row) {
-    bool placed = false;
-    for (int column = 0; column < kColumns; ++column) {
-      const auto& cell = picture.cells[static_cast<std::size_t>(row * kColumns + column)];
-      if (!cell) break;
-      if (!placed) ans += "\x1b[" + std::to_string(row + 1) + ";1H";
-      placed = true;
-      if (cell->attr != attr) ans += Sgr(cell->attr);
-      attr = cell->attr;
-      ans += static_cast<char>(cell->ch);
-    }
-  }
-  ans += "\x1b[0m";
-  const auto size = static_cast<std::uint32_t>(ans.size());
-  ans += '\x1a';  // end of file, before the record
-  return ans + Sauce(title, size);
 }
 
 std::string ConstantName(std::string_view path) {

@@ -1,4 +1,5 @@
-// The crunch tool's library: picture sources in, crunched streams, .ANS and .BIN files out.
+// The crunch tool's library: picture sources in, crunched streams out (the scene's formats are
+// in scene_export.h and scene_import.h, source writing in art_writer.h).
 //
 // A picture source (screens/art/*.art) holds three layers, each 25 rows of 80 cells between
 // bars, in any order: `glyphs` (the code page 437 glyphs, UTF-8), `foreground` (one hex digit
@@ -6,7 +7,8 @@
 // In the colour layers `.` repeats the previous written cell's value (the decoder starts at 0),
 // and `-` marks a cell the picture leaves unwritten: it must be `-` in both colour layers, blank
 // in the glyphs, and may only end a row, since a crunched stream can skip only to a new row.
-// Lines starting with `#`, blank lines and anything after a row's closing bar are comments.
+// Lines starting with `#`, blank lines and anything after a row's closing bar are comments;
+// `# sauce-...:` lines among them hold the picture's title, author and date (sauce.h).
 #pragma once
 
 #include <array>
@@ -34,6 +36,9 @@ struct ArtError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// "1Ah": a byte as messages name it.
+std::string HexByte(std::uint8_t byte);
+
 // Throws ArtError naming the line at fault.
 Picture ParseArt(std::string_view source);
 
@@ -41,11 +46,6 @@ Picture ParseArt(std::string_view source);
 // only where the attribute changes, new-row codes only where a row ends early. Throws ArtError
 // when a cell is unwritten mid-row or the stream outgrows its 16-bit length.
 std::vector<std::uint8_t> Crunch(const Picture& picture);
-
-// Raw cells, 160 bytes a row; unwritten cells as grey blanks.
-std::string ToBin(const Picture& picture);
-// ANSI escapes over code page 437, one cursor placement a row, with a SAUCE record.
-std::string ToAnsi(const Picture& picture, std::string_view title);
 
 // "title_screen.art" -> "TitleScreen": the constant a source defines.
 std::string ConstantName(std::string_view path);

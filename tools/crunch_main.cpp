@@ -1,14 +1,19 @@
-// dravapp_crunch: turns picture sources into the program's crunched constants, or into .BIN and
-// .ANS files for looking at them.
+// dravapp_crunch: turns picture sources into the program's crunched constants, into the scene's
+// .BIN, .XB and .ANS files for its editors and viewers, and brings those files back as sources.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "screens/crunched.h"
+#include "tools/art_writer.h"
 #include "tools/crunch.h"
+#include "tools/sauce.h"
+#include "tools/scene_export.h"
+#include "tools/scene_import.h"
 
 namespace {
 
@@ -17,16 +22,31 @@ using namespace dravapp::crunch_tool;
 
 constexpr const char* kUsage =
     "usage: dravapp_crunch cpp OUT.cpp ART...  C++ file defining one ScreenImage per source\n"
-    "       dravapp_crunch bin OUT.bin ART     raw cells, 160 bytes a row\n"
+    "       dravapp_crunch bin OUT.bin ART     raw cells with a BinaryText SAUCE record\n"
+    "       dravapp_crunch xb OUT.xb ART       XBin with a SAUCE record\n"
     "       dravapp_crunch ans OUT.ans ART     ANSI escapes with a SAUCE record\n"
+    "       dravapp_crunch import ART IN       IN (.bin, .xb or .ans) as the source ART; an ART\n"
+    "                                          already there keeps its unwritten cells and notes\n"
     "       dravapp_crunch sizes ART...        crunched size of each source\n";
 
-Picture Load(const std::string& path) {
+std::optional<std::string> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw ArtError("cannot read");
+  if (!in) return std::nullopt;
   std::ostringstream text;
   text << in.rdbuf();
-  return ParseArt(text.str());
+  if (in.bad()) throw ArtError("cannot read");
+  return text.str();
+}
+
+struct Source {
+  Picture picture;
+  SauceFields sauce;
+};
+
+Source Load(const std::string& path) {
+  const auto text = ReadFile(path);
+  if (!text) throw ArtError("cannot read");
+  return {ParseArt(*text), ReadSauceLines(*text)};
 }
 
 void Save(const std::string& path, const std::string& bytes) {
@@ -55,6 +75,29 @@ std::vector<std::uint8_t> CrunchChecked(const Picture& picture) {
   return bytes;
 }
 
+// What `read` throws, with `path` in front.
+template <typename Read>
+auto Within(const std::string& path, Read read) {
+  try {
+    return read();
+  } catch (const ArtError& error) {
+    throw ArtError(path + ": " + error.what());
+  }
+}
+
+void Import(const std::string& art, const std::string& in) {
+  const Imported imported = Within(in, [&] {
+    const auto file = ReadFile(in);
+    if (!file) throw ArtError("cannot read");
+    return ImportByName(in, *file);
+  });
+  Within(art, [&] {
+    const std::string source = ImportedArt(imported, ReadFile(art).value_or(""));
+    CrunchChecked(ParseArt(source));
+    Save(art, source);
+  });
+}
+
 int Run(const std::vector<std::string>& args) {
   if (args.size() < 2) throw std::invalid_argument("");
   const std::string& mode = args[0];
@@ -63,7 +106,7 @@ int Run(const std::vector<std::string>& args) {
     if (mode == "sizes") {
       for (std::size_t i = 1; i < args.size(); ++i) {
         current = args[i];
-        std::cout << CrunchChecked(Load(current)).size() << "\t" << ConstantName(current) << "\n";
+        std::cout << CrunchChecked(Load(current).picture).size() << "\t" << ConstantName(current) << "\n";
       }
       return 0;
     }
@@ -73,19 +116,25 @@ int Run(const std::vector<std::string>& args) {
       std::vector<NamedImage> images;
       for (std::size_t i = 2; i < args.size(); ++i) {
         current = args[i];
-        images.push_back({ConstantName(current), CrunchChecked(Load(current))});
+        images.push_back({ConstantName(current), CrunchChecked(Load(current).picture)});
       }
       current.clear();
       Save(out, ImagesSource(images));
       return 0;
     }
     if (args.size() != 3) throw std::invalid_argument("");
+    if (mode == "import") {
+      Import(args[1], args[2]);
+      return 0;
+    }
     current = args[2];
-    const Picture picture = Load(current);
+    const Source source = Load(current);
     if (mode == "bin") {
-      Save(out, ToBin(picture));
+      Save(out, ToBinaryText(source.picture, source.sauce));
+    } else if (mode == "xb") {
+      Save(out, ToXBin(source.picture, source.sauce));
     } else if (mode == "ans") {
-      Save(out, ToAnsi(picture, ConstantName(current)));
+      Save(out, ToAnsi(source.picture, source.sauce));
     } else {
       throw std::invalid_argument("");
     }

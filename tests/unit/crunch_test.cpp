@@ -9,6 +9,7 @@
 
 #include "screens/crunched.h"
 #include "tools/crunch.h"
+#include "tools/scene_export.h"
 
 namespace dravapp {
 namespace {

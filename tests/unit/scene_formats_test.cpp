@@ -1,0 +1,372 @@
+// The pictures in the scene's formats both ways: the five sources out to .BIN, .XB and .ANS and
+// back unchanged, the SAUCE records the viewers read, the ANSI interpreter's moves and colours,
+// and the inputs the importer must refuse with a message saying what and where.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/art_writer.h"
+#include "tools/crunch.h"
+#include "tools/sauce.h"
+#include "tools/scene_export.h"
+#include "tools/scene_import.h"
+
+namespace dravapp {
+namespace {
+
+using namespace crunch_tool;
+
+std::string ReadSource(const std::string& name) {
+  std::ifstream in(std::string(DRAVAPP_ART_DIR) + "/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+const std::vector<const char*> kSources = {"title_screen.art", "artist_form_screen.art", "ascii_form_screen.art",
+                                           "other_form_screen.art", "closing_screen.art"};
+
+struct Format {
+  const char* name;
+  std::function<std::string(const Picture&, const SauceFields&)> write;
+  std::function<Imported(std::string_view)> read;
+};
+
+const std::vector<Format> kFormats = {
+    {"bin", ToBinaryText, ImportBin},
+    {"xb", ToXBin, ImportXBin},
+    {"ans", ToAnsi, ImportAnsi},
+};
+
+TEST(SceneFormats, EverySourceGoesOutAndComesBackUnchanged) {
+  for (const char* name : kSources) {
+    const std::string source = ReadSource(name);
+    const Picture picture = ParseArt(source);
+    const SauceFields sauce = ReadSauceLines(source);
+    EXPECT_FALSE(sauce.title.empty()) << name;
+    EXPECT_FALSE(sauce.author.empty()) << name;
+    EXPECT_EQ(sauce.date.size(), 8u) << name;
+    for (const auto& format : kFormats) {
+      SCOPED_TRACE(std::string(name) + " as ." + format.name);
+      const Imported imported = format.read(format.write(picture, sauce));
+      ASSERT_TRUE(imported.sauce.has_value());
+      EXPECT_EQ(*imported.sauce, sauce);
+      EXPECT_EQ(KeepUnwritten(imported.picture, picture), picture);
+      // Over the source it came from, the import writes the very same text.
+      EXPECT_EQ(ImportedArt(imported, source), source);
+      // As a new source, it reads back as the same picture where it shows anything.
+      const std::string fresh = ImportedArt(imported, "");
+      EXPECT_EQ(ReadSauceLines(fresh), sauce);
+      EXPECT_EQ(ParseArt(fresh), KeepUnwritten(imported.picture, std::nullopt));
+    }
+  }
+}
+
+// --- What the exports say ---
+
+std::uint32_t Number(const std::string& bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size; i-- > 0;) value = value << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+  return value;
+}
+
+Picture RowsWritten(int rows) {
+  Picture picture;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(rows * kColumns); ++i) picture.cells[i] = Cell{'x', 0x1E};
+  return picture;
+}
+
+TEST(SceneFormats, ExportsCarryTheRecordTheViewersRead) {
+  const SauceFields sauce{"Application Generator", "kestrel", "20261221", {"first comment", "second"}};
+  struct Case {
+    const char* name;
+    std::string file;
+    std::size_t data_size;
+    int data_type, file_type, width, lines, flags;
+    std::string font;
+  };
+  const std::vector<Case> cases = {
+      {"bin", ToBinaryText(RowsWritten(25), sauce), 4000, 5, 40, 0, 0, 0x0C, "IBM VGA"},
+      {"xb", ToXBin(RowsWritten(25), sauce), 4011, 6, 0, 0, 0, 0, ""},
+      {"ans of 21 rows", ToAnsi(RowsWritten(21), sauce), 0, 1, 1, 80, 21, 0x0C, "IBM VGA"},
+      {"ans of nothing", ToAnsi(Picture{}, sauce), 0, 1, 1, 80, 0, 0x0C, "IBM VGA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string& f = c.file;
+    ASSERT_GT(f.size(), 128u + 5 + 2 * 64);
+    const std::size_t record = f.size() - 128;
+    const std::size_t comments = record - 5 - 2 * 64;
+    EXPECT_EQ(f.substr(record, 7), "SAUCE00");
+    EXPECT_EQ(f.substr(record + 7, 35), "Application Generator" + std::string(14, ' '));
+    EXPECT_EQ(f.substr(record + 42, 20), "kestrel" + std::string(13, ' '));
+    EXPECT_EQ(f.substr(record + 62, 20), "dravlens tovask     ");
+    EXPECT_EQ(f.substr(record + 82, 8), "20261221");
+    EXPECT_EQ(f.substr(comments, 5 + 13), "COMNTfirst comment");
+    EXPECT_EQ(f[comments - 1], '\x1a');
+    EXPECT_EQ(Number(f, record + 90, 4), c.data_size == 0 ? comments - 1 : c.data_size);
+    EXPECT_EQ(Number(f, record + 94, 1), static_cast<std::uint32_t>(c.data_type));
+    EXPECT_EQ(Number(f, record + 95, 1), static_cast<std::uint32_t>(c.file_type));
+    EXPECT_EQ(Number(f, record + 96, 2), static_cast<std::uint32_t>(c.width));
+    EXPECT_EQ(Number(f, record + 98, 2), static_cast<std::uint32_t>(c.lines));
+    EXPECT_EQ(Number(f, record + 104, 1), 2u);
+    EXPECT_EQ(Number(f, record + 105, 1), static_cast<std::uint32_t>(c.flags));
+    EXPECT_EQ(f.substr(record + 106, 22), c.font + std::string(22 - c.font.size(), '\0'));
+  }
+  EXPECT_EQ(ToXBin(RowsWritten(25), sauce).substr(0, 11), std::string("XBIN\x1a\x50\x00\x19\x00\x10\x00", 11));
+}
+
+TEST(SceneFormats, AnsiExportWritesNoControlByte) {
+  Picture picture = RowsWritten(25);
+  for (int code = 0x20; code < 0x100; ++code) picture.cells[static_cast<std::size_t>(code)] = Cell{static_cast<std::uint8_t>(code), 0x8F};
+  const std::string ans = ToAnsi(picture, {});
+  const std::string body = ans.substr(0, ans.size() - 129);
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(body[i]);
+    ASSERT_TRUE(byte >= 0x20 || byte == 0x1B) << "byte " << i;
+  }
+  EXPECT_EQ(ImportAnsi(ans).picture, picture);
+}
+
+// --- Refusals ---
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s += static_cast<char>(b);
+  return s;
+}
+
+// `file` with a record for `kind`, one of its bytes set to `value` (or none when `at` is 0).
+std::string WithSauce(std::string file, SauceKind kind, std::size_t at = 0, std::string value = "") {
+  std::string tail = SauceTail({"t", "a", "20261221", {}}, kind, static_cast<std::uint32_t>(file.size()), 25);
+  tail.replace(tail.size() - 128 + at, value.size(), value);
+  return file + tail;
+}
+
+std::string Ans(const std::string& body) { return WithSauce(body, SauceKind::kAnsi); }
+std::string XbHeader(int width, int height, int font_height, int flags) {
+  return "XBIN\x1a" + Bytes({width & 0xFF, width >> 8, height & 0xFF, height >> 8, font_height, flags});
+}
+const std::string kCells(4000, '\x07');
+
+struct Refusal {
+  const char* name;
+  std::function<Imported(std::string_view)> read;
+  std::string file;
+  std::vector<std::string> says;  // each must be in the message
+};
+
+const std::vector<Refusal> kRefusals = {
+    {"a 160-column BIN", ImportBin, WithSauce(std::string(8000, '\x07'), SauceKind::kBinaryText, 95, Bytes({80})),
+     {"160 columns wide"}},
+    {"a BIN of another size", ImportBin, std::string(8000, '\x07'), {"8000 bytes"}},
+    {"a BIN with iCE colours", ImportBin, WithSauce(kCells, SauceKind::kBinaryText, 105, Bytes({0x0D})), {"iCE colours"}},
+    {"a BIN in an Amiga font", ImportBin, WithSauce(kCells, SauceKind::kBinaryText, 106, std::string("Amiga Topaz 1\0", 14)),
+     {"\"Amiga Topaz 1\"", "IBM VGA"}},
+    {"a BIN whose record says ANSI", ImportBin, WithSauce(kCells, SauceKind::kBinaryText, 94, Bytes({1})), {"data type 1"}},
+    {"a truncated SAUCE record", ImportBin, WithSauce(kCells, SauceKind::kBinaryText).substr(0, 4001 + 60), {"cut short", "60 of"}},
+    {"comments counted but missing", ImportBin, WithSauce(kCells, SauceKind::kBinaryText, 104, Bytes({3})),
+     {"3 comment lines"}},
+    {"a date that is not one", ImportBin, WithSauce(kCells, SauceKind::kBinaryText, 82, "21-12-26"), {"CCYYMMDD"}},
+    {"an XBin with iCE colours", ImportXBin, XbHeader(80, 25, 16, 0x08) + kCells, {"iCE colours"}},
+    {"an XBin with a font", ImportXBin, XbHeader(80, 25, 16, 0x02) + std::string(4096, '\0') + kCells, {"font of its own"}},
+    {"an XBin with a palette", ImportXBin, XbHeader(80, 25, 16, 0x01) + std::string(48, '\0') + kCells, {"palette"}},
+    {"an XBin of 512 characters", ImportXBin, XbHeader(80, 25, 16, 0x10) + kCells, {"512 characters"}},
+    {"an XBin 79 columns wide", ImportXBin, XbHeader(79, 25, 16, 0) + kCells, {"79 columns wide"}},
+    {"an XBin 50 rows high", ImportXBin, XbHeader(80, 50, 16, 0) + kCells + kCells, {"50 rows high"}},
+    {"an XBin in an 8-row font", ImportXBin, XbHeader(80, 25, 8, 0) + kCells, {"8 rows high"}},
+    {"an XBin cut short", ImportXBin, XbHeader(80, 25, 16, 0) + kCells.substr(0, 3000), {"ends at row 19, column 61"}},
+    {"an XBin run past its end", ImportXBin, XbHeader(80, 1, 16, 0x04) + Bytes({0xFF, 'x', 7, 0xD0, 'y', 7}),
+     {"run past", "row 1, column 65"}},
+    {"no XBin header", ImportXBin, kCells, {"XBIN"}},
+    {"iCE colours in ANSI", ImportAnsi, Ans("ab\x1b[?33h"), {"iCE colours", "ESC[?33h", "row 1, column 3"}},
+    {"an ANSI with iCE in its record", ImportAnsi, WithSauce("ab", SauceKind::kAnsi, 105, Bytes({0x01})), {"iCE colours"}},
+    {"a true-colour SGR", ImportAnsi, Ans("\x1b[38;2;255;0;0mx"), {"true-colour", "ESC[38;2;255;0;0m"}},
+    {"a 256-colour SGR", ImportAnsi, Ans("\r\n\x1b[48;5;200mx"), {"256-colour", "row 2, column 1"}},
+    {"a true-colour code of PabloDraw's", ImportAnsi, Ans("\x1b[1;255;0;0t"), {"true-colour"}},
+    {"an SGR the PC cannot show", ImportAnsi, Ans("\x1b[0;4m"), {"SGR 4"}},
+    {"a font selection", ImportAnsi, Ans("\x1b[0;5 D"), {"font selection"}},
+    {"an ANSI in an Amiga font", ImportAnsi, WithSauce("x", SauceKind::kAnsi, 106, std::string("Amiga Topaz 1\0", 14)),
+     {"Amiga Topaz 1"}},
+    {"an ANSI 132 columns wide", ImportAnsi, WithSauce("x", SauceKind::kAnsi, 96, Bytes({132, 0})), {"132 columns wide"}},
+    {"an escape not ended", ImportAnsi, Ans("abc\x1b[1;3"), {"not ended", "byte 3"}},
+    {"an escape at the very end", ImportAnsi, "abc\x1b", {"not ended"}},
+    {"an escape cut by the end of file", ImportAnsi, Ans("abc\x1b[1\x1a"), {"not ended"}},
+    {"ESC without [", ImportAnsi, Ans("\x1b" "7"), {"ESC without ["}},
+    {"an escape the importer does not read", ImportAnsi, Ans("\x1b[6n"), {"ESC[6n"}},
+    {"a glyph below row 25", ImportAnsi, Ans("\x1b[25;80Hab"), {"below row 25", "row 26, column 1"}},
+    {"a raw control byte", ImportAnsi, Ans("\x1b[3;7H\t"), {"09h", "row 3, column 7"}},
+    {"an escape of a thousand bytes", ImportAnsi, Ans("\x1b[" + std::string(1000, '1') + "m"), {"longer than 64"}},
+};
+
+TEST(SceneImport, RefusesWhatTheProgramCannotShowAndSaysWhere) {
+  for (const auto& c : kRefusals) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.read(c.file);
+      ADD_FAILURE() << "not refused";
+    } catch (const ArtError& error) {
+      for (const auto& part : c.says) EXPECT_NE(std::string(error.what()).find(part), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(SceneExport, RefusesWhatAFormatCannotCarry) {
+  Picture control = RowsWritten(5);
+  control.cells[2 * kColumns + 6] = Cell{0x1A, 0x07};
+  const struct {
+    const char* name;
+    std::function<void()> write;
+    std::string says;
+  } cases[] = {
+      {"a control glyph in .ANS", [&] { ToAnsi(control, {}); }, "row 3, column 7: a control glyph (1Ah)"},
+      {"a title of 36 characters", [] { ToAnsi({}, {std::string(36, 'x'), "", "", {}}); }, "the title: 36 characters"},
+      {"an author outside code page 437", [] { ToBinaryText({}, {"", "\xE2\x82\xAC", "", {}}); }, "code page 437"},
+      {"a comment of 65 characters", [] { ToXBin({}, {"", "", "", {std::string(65, 'c')}}); }, "a comment: 65"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.write();
+      ADD_FAILURE() << "not refused";
+    } catch (const ArtError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+    }
+  }
+  // The control glyph goes out whole as .BIN and .XB.
+  EXPECT_EQ(ImportBin(ToBinaryText(control, {})).picture.cells[2 * kColumns + 6], (Cell{0x1A, 0x07}));
+  EXPECT_EQ(ImportXBin(ToXBin(control, {})).picture.cells[2 * kColumns + 6], (Cell{0x1A, 0x07}));
+}
+
+TEST(SauceLines, ReadBackWhatTheyWriteAndRefuseWhatDoesNotFit) {
+  const SauceFields fields{"Tôvask: ☺ and ▓", "kestrel", "19961231", {"one", "", "  indented"}};
+  EXPECT_EQ(ReadSauceLines("# a picture\n" + SauceLines(fields) + "glyphs\n"), fields);
+  EXPECT_EQ(ReadSauceLines("# sauce-title:   spaced  \r\n").title, "  spaced");
+  for (const char* bad : {"# sauce-title: 123456789012345678901234567890123456\n", "# sauce-author: €\n",
+                          "# sauce-date: 1996-12-31\n", "# sauce-date: 19961331\n", "# sauce-titel: x\n",
+                          "# sauce-title: a\n# sauce-title: b\n"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(ReadSauceLines(std::string("# first\n") + bad), ArtError);
+  }
+}
+
+// --- Reading ANSI ---
+
+struct Expect {
+  int column;
+  int row;
+  std::string text;
+  std::uint8_t attr;
+};
+
+struct AnsiCase {
+  const char* name;
+  std::string ans;
+  std::vector<Expect> cells;  // every other cell is the cleared blank
+};
+
+const std::vector<AnsiCase> kAnsiCases = {
+    {"plain text from the top left", "ab", {{1, 1, "ab", 0x07}}},
+    {"CR LF starts the next row", "a\r\nb\nc", {{1, 1, "a", 0x07}, {1, 2, "b", 0x07}, {1, 3, "c", 0x07}}},
+    {"the wrap after column 80 comes at once", std::string(80, 'w') + "x\r\ny",
+     {{1, 1, std::string(80, 'w'), 0x07}, {1, 2, "x", 0x07}, {1, 3, "y", 0x07}}},
+    {"CUP and its defaults", "\x1b[3;5Ha\x1b[Hb\x1b[2fc\x1b[;9Hd",
+     {{1, 1, "b", 0x07}, {9, 1, "d", 0x07}, {1, 2, "c", 0x07}, {5, 3, "a", 0x07}}},
+    {"CUP beyond the page stops at its edge", "\x1b[99;99Ha", {{80, 25, "a", 0x07}}},
+    {"CUF, CUB, CUU and CUD, each held at the edge", "\x1b[5C1\x1b[3D2\x1b[2B3\x1b[A4\x1b[99C5\x1b[99D6\x1b[99A7",
+     {{2, 1, "7", 0x07}, {4, 1, "2", 0x07}, {6, 1, "1", 0x07}, {6, 2, "4", 0x07}, {80, 2, "5", 0x07}, {1, 3, "6", 0x07},
+      {5, 3, "3", 0x07}}},
+    {"saving and restoring the cursor", "\x1b[2;3Ha\x1b[s\x1b[5;5Hb\x1b[uc", {{3, 2, "ac", 0x07}, {5, 5, "b", 0x07}}},
+    {"SGR colours in ANSI order, bold and blink", "\x1b[1;31ma\x1b[0;5;44;32mb\x1b[22;25;36mc",
+     {{1, 1, "a", 0x0C}, {2, 1, "b", 0x92}, {3, 1, "c", 0x13}}},
+    {"SGR 7 swaps the colours, bold stays on the letters", "\x1b[1;33;41;7ma\x1b[27mb",
+     {{1, 1, "a", 0x6C}, {2, 1, "b", 0x4E}}},
+    {"an empty SGR resets", "\x1b[1;32ma\x1b[mb\x1b[;34mc", {{1, 1, "a", 0x0A}, {2, 1, "b", 0x07}, {3, 1, "c", 0x01}}},
+    {"ED 2 clears in the colour of the moment and goes home", "abc\x1b[44m\x1b[2Jd",
+     {{1, 1, "d", 0x17}, {2, 1, std::string(79, ' '), 0x17}, {1, 2, std::string(80 * 24, ' '), 0x17}}},
+    {"EL clears to the row's end, its start or all of it",
+     "abcdef\x1b[4D\x1b[K\r\nghijkl\x1b[4D\x1b[1K\r\nmn\x1b[2K",
+     {{1, 1, "ab", 0x07}, {1, 2, "   ", 0x07}, {4, 2, "jkl", 0x07}}},
+    {"the file ends at 1Ah", "ab\x1a" "cd", {{1, 1, "ab", 0x07}}},
+    {"modes the page keeps anyway are passed over", "\x1b[?7h\x1b[?25l\x1b[?33lab", {{1, 1, "ab", 0x07}}},
+    {"moves below the page are fine while nothing is written there", "\x1b[25;1Hz\r\n\r\n\r\n", {{1, 25, "z", 0x07}}},
+};
+
+TEST(SceneImport, ReadsTheAnsiTheEditorsWrite) {
+  for (const auto& c : kAnsiCases) {
+    SCOPED_TRACE(c.name);
+    Picture expected;
+    expected.cells.fill(Cell{});
+    for (const auto& e : c.cells) {
+      for (std::size_t i = 0; i < e.text.size(); ++i) {
+        expected.cells[static_cast<std::size_t>((e.row - 1) * kColumns + e.column - 1) + i] =
+            Cell{static_cast<std::uint8_t>(e.text[i]), e.attr};
+      }
+    }
+    const Imported imported = ImportAnsi(c.ans);
+    EXPECT_FALSE(imported.sauce.has_value());
+    for (std::size_t i = 0; i < kPageCells; ++i) {
+      ASSERT_EQ(imported.picture.cells[i], expected.cells[i]) << "column " << i % kColumns + 1 << ", row " << i / kColumns + 1;
+    }
+  }
+}
+
+TEST(SceneImport, ReadsCompressedXBinRunsAcrossRows) {
+  // Two rows: 3 plain cells, 64 and 6 of one character in changing colours, 5 of one colour
+  // with changing characters, then one cell 82 times, over the row's end.
+  std::string data = XbHeader(80, 2, 16, 0x04) + Bytes({0x02, 'a', 0x01, 'b', 0x02, 'c', 0x03});
+  data += Bytes({0x40 | 63, 0xDB});
+  for (int i = 0; i < 64; ++i) data += static_cast<char>(i);
+  data += Bytes({0x40 | 5, 0xB0, 1, 2, 3, 4, 5, 6});
+  data += Bytes({0x80 | 4, 0x1E, 'v', 'w', 'x', 'y', 'z'});
+  data += Bytes({0xC0 | 63, 0, 0x70}) + Bytes({0xC0 | 17, ' ', 0x70});
+  const Picture picture = ImportXBin(data).picture;
+  const auto at = [&](int column, int row) { return *picture.cells[static_cast<std::size_t>((row - 1) * kColumns + column - 1)]; };
+  EXPECT_EQ(at(1, 1), (Cell{'a', 1}));
+  EXPECT_EQ(at(3, 1), (Cell{'c', 3}));
+  EXPECT_EQ(at(4, 1), (Cell{0xDB, 0}));
+  EXPECT_EQ(at(67, 1), (Cell{0xDB, 63}));
+  EXPECT_EQ(at(68, 1), (Cell{0xB0, 1}));
+  EXPECT_EQ(at(73, 1), (Cell{0xB0, 6}));
+  EXPECT_EQ(at(74, 1), (Cell{'v', 0x1E}));
+  EXPECT_EQ(at(78, 1), (Cell{'z', 0x1E}));
+  EXPECT_EQ(at(79, 1), (Cell{' ', 0x70}));  // a NUL comes in as a space
+  EXPECT_EQ(at(80, 2), (Cell{' ', 0x70}));
+  EXPECT_EQ(at(1, 3), Cell{});  // rows the file leaves out are blank
+}
+
+// --- Unwritten cells ---
+
+TEST(SceneImport, KeepsUnwrittenOnlyWhereNothingIsDrawn) {
+  Picture templ = RowsWritten(2);
+  for (int column = 71; column <= 80; ++column) templ.cells[static_cast<std::size_t>(kColumns + column - 1)].reset();
+  Picture drawn;
+  drawn.cells.fill(Cell{});
+  drawn.cells[0] = Cell{'x', 0x1E};
+  drawn.cells[static_cast<std::size_t>(kColumns + 74)] = Cell{' ', 0x10};      // a blue blank at row 2, column 75
+  drawn.cells[static_cast<std::size_t>(4 * kColumns + 39)] = Cell{'*', 0x0F};  // row 5, column 40
+
+  const Picture kept = KeepUnwritten(drawn, templ);
+  const auto written = [&](int column, int row) {
+    return kept.cells[static_cast<std::size_t>((row - 1) * kColumns + column - 1)].has_value();
+  };
+  EXPECT_TRUE(written(80, 1));   // written in the template: stays so, however blank
+  EXPECT_TRUE(written(75, 2));   // something to see on a blue background
+  EXPECT_FALSE(written(76, 2));  // blank on black, unwritten before
+  EXPECT_TRUE(written(1, 5));    // the row must be written up to the star
+  EXPECT_TRUE(written(40, 5));
+  EXPECT_FALSE(written(41, 5));
+  EXPECT_FALSE(written(1, 6));
+  EXPECT_NO_THROW(Crunch(kept));  // a shape the crunched format holds
+
+  const Picture untemplated = KeepUnwritten(drawn, std::nullopt);
+  EXPECT_TRUE(untemplated.cells[0].has_value());
+  EXPECT_FALSE(untemplated.cells[1].has_value());
+}
+
+}  // namespace
+}  // namespace dravapp

@@ -1,0 +1,76 @@
+// Writing pictures as .BIN, XBin and .ANS.
+#include "tools/scene_export.h"
+
+#include <array>
+
+namespace dravapp::crunch_tool {
+
+namespace {
+
+constexpr int kFontHeight = 16;
+
+std::string Sgr(std::uint8_t attr) {
+  // ANSI numbers its colours with red in bit 0; the PC puts blue there.
+  constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+  std::string sgr = "\x1b[0";
+  if (ForegroundOf(attr) & 0x08) sgr += ";1";
+  if (BlinksIn(attr)) sgr += ";5";
+  sgr += ";3" + std::to_string(kAnsiColour[ForegroundOf(attr) & 0x07]);
+  sgr += ";4" + std::to_string(kAnsiColour[BackgroundOf(attr)]) + "m";
+  return sgr;
+}
+
+}  // namespace
+
+std::string ToBin(const Picture& picture) {
+  constexpr Cell kBlank{};
+  std::string bin;
+  for (const auto& cell : picture.cells) {
+    const Cell shown = cell.value_or(kBlank);
+    bin += static_cast<char>(shown.ch);
+    bin += static_cast<char>(shown.attr);
+  }
+  return bin;
+}
+
+std::string ToBinaryText(const Picture& picture, const SauceFields& sauce) {
+  const std::string bin = ToBin(picture);
+  return bin + SauceTail(sauce, SauceKind::kBinaryText, static_cast<std::uint32_t>(bin.size()), kRows);
+}
+
+std::string ToXBin(const Picture& picture, const SauceFields& sauce) {
+  std::string xb = "XBIN\x1a";
+  xb += static_cast<char>(kColumns);
+  xb += '\0';
+  xb += static_cast<char>(kRows);
+  xb += '\0';
+  xb += static_cast<char>(kFontHeight);
+  xb += '\0';  // no palette, no font, no compression, blink mode, 256 characters
+  xb += ToBin(picture);
+  return xb + SauceTail(sauce, SauceKind::kXBin, static_cast<std::uint32_t>(xb.size()), kRows);
+}
+
+std::string ToAnsi(const Picture& picture, const SauceFields& sauce) {
+  std::string ans = "\x1b[0m";
+  std::uint8_t attr = Cell{}.attr;
+  int rows_written = 0;
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const auto& cell = picture.cells[static_cast<std::size_t>(row * kColumns + column)];
+      if (!cell) break;
+      if (cell->ch < 0x20) {
+        throw ArtError("row " + std::to_string(row + 1) + ", column " + std::to_string(column + 1) +
+                       ": a control glyph (" + HexByte(cell->ch) + ") that .ANS viewers take as a control; export .xb or .bin");
+      }
+      if (column == 0) ans += "\x1b[" + std::to_string(row + 1) + ";1H";
+      rows_written = row + 1;
+      if (cell->attr != attr) ans += Sgr(cell->attr);
+      attr = cell->attr;
+      ans += static_cast<char>(cell->ch);
+    }
+  }
+  ans += "\x1b[0m";
+  return ans + SauceTail(sauce, SauceKind::kAnsi, static_cast<std::uint32_t>(ans.size()), rows_written);
+}
+
+}  // namespace dravapp::crunch_tool

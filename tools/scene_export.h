@@ -1,0 +1,26 @@
+// A picture in the scene's own formats, for its viewers and editors: .BIN, XBin and .ANS, each
+// with a SAUCE record saying 80 columns, the VGA font and (where the format has room) 9 dots a
+// character. Unwritten cells go out as grey blanks, as the cleared page shows them.
+#pragma once
+
+#include <string>
+
+#include "tools/crunch.h"
+#include "tools/sauce.h"
+
+namespace dravapp::crunch_tool {
+
+// Raw cells, 160 bytes a row.
+std::string ToBin(const Picture& picture);
+// The raw cells and a BinaryText SAUCE record giving the width, as the editors open a .BIN.
+std::string ToBinaryText(const Picture& picture, const SauceFields& sauce);
+// XBin: the 11-byte header (80x25, the 16-row VGA font, blink mode, no palette or font of its
+// own), the raw cells and a SAUCE record.
+std::string ToXBin(const Picture& picture, const SauceFields& sauce);
+// ANSI escapes over code page 437, one cursor placement a row, up to each row's first
+// unwritten cell, with a SAUCE record whose height is the rows written. Throws ArtError,
+// naming the row and column, for a glyph below 20h: viewers take those bytes as controls
+// (line breaks, tabs, the end of the file), so they go out as .XB or .BIN only.
+std::string ToAnsi(const Picture& picture, const SauceFields& sauce);
+
+}  // namespace dravapp::crunch_tool

@@ -1,0 +1,362 @@
+// Reading .BIN, XBin and .ANS back into pictures.
+#include "tools/scene_import.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tools/art_writer.h"
+
+namespace dravapp::crunch_tool {
+
+namespace {
+
+constexpr std::size_t kBinSize = kPageCells * 2;
+constexpr Cell kCleared{};  // what an editor's empty page holds: a space, grey on black
+
+[[noreturn]] void Refuse(const std::string& what) { throw ArtError(what); }
+
+Cell CellOf(std::uint8_t ch, std::uint8_t attr) { return {ch == 0 ? static_cast<std::uint8_t>(' ') : ch, attr}; }
+
+// A record that describes something else, or asks for what the program cannot show.
+void CheckSauce(const SauceRecord& sauce, std::uint8_t data_type, const char* format) {
+  if (sauce.data_type != 0 && sauce.data_type != data_type) {
+    Refuse("the SAUCE record says data type " + std::to_string(sauce.data_type) + ", not " + format);
+  }
+  if (sauce.data_type != kSauceXBin && (sauce.flags & kSauceIceColours) != 0) {
+    Refuse("iCE colours (the SAUCE non-blink flag): the program shows the blink bit as blinking");
+  }
+  if (!sauce.font.empty() && sauce.font != "IBM VGA" && sauce.font != "IBM VGA 437") {
+    Refuse("the font \"" + sauce.font + "\" (SAUCE): the program shows the IBM VGA font only");
+  }
+}
+
+std::optional<SauceFields> FieldsOf(const std::optional<SauceRecord>& sauce) {
+  if (!sauce) return std::nullopt;
+  return sauce->fields;
+}
+
+std::string Where(std::size_t cell) {
+  return "row " + std::to_string(cell / kColumns + 1) + ", column " + std::to_string(cell % kColumns + 1);
+}
+
+// --- ANSI ---
+
+class AnsiReader {
+ public:
+  explicit AnsiReader(std::string_view data) : data_(data) { page_.fill(kCleared); }
+
+  Picture Read() {
+    while (at_ < data_.size()) {
+      const auto byte = static_cast<std::uint8_t>(data_[at_]);
+      if (byte == 0x1A) break;
+      start_ = at_++;
+      switch (byte) {
+        case 0x1B: Escape(); break;
+        case '\r': column_ = 0; break;
+        case '\n': Down(1), column_ = 0; break;
+        default:
+          if (byte < 0x20) {
+            Fail("the control byte " + HexByte(byte) +
+                 ": viewers disagree on what it shows; save the picture as .XB or .BIN to keep control glyphs");
+          }
+          Put(byte);
+      }
+    }
+    Picture picture;
+    std::copy(page_.begin(), page_.end(), picture.cells.begin());
+    return picture;
+  }
+
+ private:
+  static constexpr int kMostRows = 1000;  // far enough below the page to know it was left
+  static constexpr std::size_t kLongestEscape = 64;
+
+  [[noreturn]] void Fail(const std::string& what) const {
+    Refuse("row " + std::to_string(row_ + 1) + ", column " + std::to_string(column_ + 1) + " (byte " +
+           std::to_string(start_) + "): " + what);
+  }
+
+  void Down(int rows) { row_ = std::min(row_ + rows, kMostRows); }
+
+  void Put(std::uint8_t ch) {
+    if (row_ >= kRows) Fail("a glyph below row 25: the page has 25 rows");
+    page_[static_cast<std::size_t>(row_ * kColumns + column_)] = CellOf(ch, Attribute());
+    if (++column_ == kColumns) {  // as ANSI.SYS: the cursor wraps at once
+      column_ = 0;
+      Down(1);
+    }
+  }
+
+  std::uint8_t Attribute() const {
+    const int fg = reverse_ ? background_ : foreground_;
+    const int bg = reverse_ ? foreground_ : background_;
+    return static_cast<std::uint8_t>((blink_ ? 0x80 : 0) | bg << 4 | (bold_ ? 0x08 : 0) | fg);
+  }
+
+  void Escape() {
+    if (at_ >= data_.size()) Fail("an escape sequence not ended before the end of the file");
+    if (data_[at_] != '[') Fail("ESC without [: an escape sequence the importer does not read");
+    ++at_;
+    std::string body;  // parameters and intermediates
+    while (true) {
+      if (at_ >= data_.size() || data_[at_] == '\x1a') Fail("an escape sequence not ended before the end of the file");
+      const auto byte = static_cast<std::uint8_t>(data_[at_++]);
+      if (byte >= 0x40 && byte <= 0x7E) return Sequence(body, static_cast<char>(byte));
+      if (byte < 0x20 || byte > 0x7E) Fail("the byte " + HexByte(byte) + " inside an escape sequence");
+      if (body.size() == kLongestEscape) Fail("an escape sequence longer than 64 bytes");
+      body += static_cast<char>(byte);
+    }
+  }
+
+  // The numbers of `body` (digits and semicolons), each capped so that none overflows.
+  std::vector<int> Numbers(std::string_view body, char final) const {
+    std::vector<int> numbers(1, 0);
+    for (char c : body) {
+      if (c == ';') {
+        numbers.push_back(0);
+      } else if (c >= '0' && c <= '9') {
+        numbers.back() = std::min(numbers.back() * 10 + (c - '0'), 9999);
+      } else {
+        Fail("an escape sequence the importer does not read: ESC[" + std::string(body) + final);
+      }
+    }
+    return numbers;
+  }
+
+  void Sequence(const std::string& body, char final) {
+    if (!body.empty() && (body[0] == '?' || body[0] == '=' || body[0] == '<' || body[0] == '>')) {
+      const std::string mode = body + final;
+      if (mode == "?33h") Fail("iCE colours (ESC[?33h): the program shows the blink bit as blinking");
+      if (mode == "?33l" || mode == "?7h" || mode == "?25h" || mode == "?25l") return;  // as the program shows it anyway
+      Fail("a mode the importer does not read: ESC[" + body + final);
+    }
+    if (final == 'D' && body.find(' ') != std::string::npos) {
+      Fail("a font selection (ESC[" + body + " D): the program shows the IBM VGA font only");
+    }
+    if (final == 't') Fail("a true-colour code (ESC[" + body + "t): the program shows the 16 PC colours");
+    const std::vector<int> n = Numbers(body, final);
+    const int count = std::max(n[0], 1);
+    switch (final) {
+      case 'H':
+      case 'f':
+        row_ = std::clamp(n[0], 1, kRows) - 1;
+        column_ = std::clamp(n.size() > 1 ? n[1] : 1, 1, kColumns) - 1;
+        break;
+      case 'A': row_ = std::max(std::min(row_, kRows - 1) - count, 0); break;
+      case 'B': row_ = std::min(row_ + count, kRows - 1); break;
+      case 'C': column_ = std::min(column_ + count, kColumns - 1); break;
+      case 'D': column_ = std::max(column_ - count, 0); break;
+      case 's': saved_ = {row_, column_}; break;
+      case 'u': std::tie(row_, column_) = saved_; break;
+      case 'm': Sgr(n, body); break;
+      case 'J': Erase(n[0], body); break;
+      case 'K': EraseInLine(n[0], body); break;
+      default: Fail("an escape sequence the importer does not read: ESC[" + body + final);
+    }
+  }
+
+  void Sgr(const std::vector<int>& n, const std::string& body) {
+    for (std::size_t i = 0; i < n.size(); ++i) {
+      const int code = n[i];
+      if (code == 38 || code == 48) {
+        const int kind = i + 1 < n.size() ? n[i + 1] : 0;
+        Fail(std::string(kind == 5 ? "a 256-colour" : kind == 2 ? "a true-colour" : "an extended colour") + " code (ESC[" +
+             body + "m): the program shows the 16 PC colours");
+      }
+      if (code == 0) {
+        bold_ = blink_ = reverse_ = false;
+        foreground_ = 7;
+        background_ = 0;
+      } else if (code == 1 || code == 22) {
+        bold_ = code == 1;
+      } else if (code == 5 || code == 25) {
+        blink_ = code == 5;
+      } else if (code == 7 || code == 27) {
+        reverse_ = code == 7;
+      } else if (code >= 30 && code <= 37) {
+        foreground_ = kPcColour[static_cast<std::size_t>(code - 30)];
+      } else if (code >= 40 && code <= 47) {
+        background_ = kPcColour[static_cast<std::size_t>(code - 40)];
+      } else {
+        Fail("SGR " + std::to_string(code) + " (ESC[" + body + "m), which the program cannot show");
+      }
+    }
+  }
+
+  void Clear(std::size_t from, std::size_t to) {
+    const Cell blank{' ', Attribute()};
+    std::fill(page_.begin() + static_cast<std::ptrdiff_t>(from), page_.begin() + static_cast<std::ptrdiff_t>(to), blank);
+  }
+
+  // The cursor's cell, or the page's end when the cursor is below it.
+  std::size_t Cursor() const {
+    return row_ >= kRows ? kPageCells : static_cast<std::size_t>(row_ * kColumns + column_);
+  }
+
+  void Erase(int how, const std::string& body) {
+    switch (how) {
+      case 0: Clear(Cursor(), kPageCells); break;
+      case 1: Clear(0, std::min(Cursor() + 1, kPageCells)); break;
+      case 2: Clear(0, kPageCells), row_ = column_ = 0; break;  // ANSI.SYS homes the cursor too
+      default: Fail("an erase the importer does not read: ESC[" + body + "J");
+    }
+  }
+
+  void EraseInLine(int how, const std::string& body) {
+    if (row_ >= kRows) return;
+    const auto line = static_cast<std::size_t>(row_ * kColumns);
+    switch (how) {
+      case 0: Clear(Cursor(), line + kColumns); break;
+      case 1: Clear(line, Cursor() + 1); break;
+      case 2: Clear(line, line + kColumns); break;
+      default: Fail("an erase the importer does not read: ESC[" + body + "K");
+    }
+  }
+
+  // ANSI numbers its colours with red in bit 0; the PC puts blue there.
+  static constexpr std::array<int, 8> kPcColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+  std::string_view data_;
+  std::size_t at_ = 0;
+  std::size_t start_ = 0;  // where the byte or sequence being read starts
+  std::array<Cell, kPageCells> page_{};
+  int row_ = 0;
+  int column_ = 0;
+  std::pair<int, int> saved_{0, 0};
+  int foreground_ = 7;
+  int background_ = 0;
+  bool bold_ = false;
+  bool blink_ = false;
+  bool reverse_ = false;
+};
+
+}  // namespace
+
+Imported ImportBin(std::string_view file) {
+  const SaucedFile split = SplitSauce(file);
+  if (split.sauce) {
+    CheckSauce(*split.sauce, kSauceBinaryText, "BinaryText");
+    if (split.sauce->data_type == kSauceBinaryText && split.sauce->file_type * 2 != kColumns) {
+      Refuse(std::to_string(split.sauce->file_type * 2) + " columns wide (SAUCE): the page is 80");
+    }
+  }
+  if (split.data.size() != kBinSize) {
+    Refuse(std::to_string(split.data.size()) + " bytes of cells, where 80 columns by 25 rows take 4000");
+  }
+  Imported imported{{}, FieldsOf(split.sauce)};
+  for (std::size_t i = 0; i < kPageCells; ++i) {
+    imported.picture.cells[i] =
+        CellOf(static_cast<std::uint8_t>(split.data[2 * i]), static_cast<std::uint8_t>(split.data[2 * i + 1]));
+  }
+  return imported;
+}
+
+Imported ImportXBin(std::string_view file) {
+  constexpr std::size_t kHeaderSize = 11;
+  constexpr std::uint8_t kPalette = 0x01, kFont = 0x02, kCompressed = 0x04, kNonBlink = 0x08, k512Characters = 0x10;
+  const SaucedFile split = SplitSauce(file);
+  if (split.sauce) CheckSauce(*split.sauce, kSauceXBin, "XBin");
+  const std::string_view data = split.data;
+  if (data.size() < kHeaderSize || !data.starts_with("XBIN\x1a")) Refuse("not an XBin file: it does not start XBIN 1Ah");
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(data[i]); };
+  const int width = byte(5) | byte(6) << 8;
+  const int height = byte(7) | byte(8) << 8;
+  const int font_height = byte(9);
+  const std::uint8_t flags = byte(10);
+  if (width != kColumns) Refuse(std::to_string(width) + " columns wide (XBin header): the page is 80");
+  if (height < 1 || height > kRows) Refuse(std::to_string(height) + " rows high (XBin header): the page has 25");
+  if (flags & kPalette) Refuse("a palette of its own (XBin header): the program shows the PC's 16 colours");
+  if (flags & kFont) Refuse("a font of its own (XBin header): the program shows the IBM VGA font only");
+  if (flags & kNonBlink) Refuse("iCE colours (the XBin non-blink flag): the program shows the blink bit as blinking");
+  if (flags & k512Characters) Refuse("512 characters (XBin header): the program shows code page 437's 256");
+  if (font_height != 16) Refuse("a font " + std::to_string(font_height) + " rows high (XBin header): the VGA's is 16");
+
+  Imported imported{{}, FieldsOf(split.sauce)};
+  imported.picture.cells.fill(kCleared);
+  const std::size_t cells = static_cast<std::size_t>(width * height);
+  std::size_t at = kHeaderSize;
+  const auto next = [&](std::size_t cell) {
+    if (at >= data.size()) Refuse("the XBin data ends at " + Where(cell) + ", before the picture does");
+    return byte(at++);
+  };
+  for (std::size_t cell = 0; cell < cells;) {
+    int run = 1;
+    int kind = 0;  // 0 plain pairs, 1 one character, 2 one attribute, 3 one cell, repeated
+    if (flags & kCompressed) {
+      const std::uint8_t code = next(cell);
+      kind = code >> 6;
+      run = (code & 0x3F) + 1;
+      if (cell + static_cast<std::size_t>(run) > cells) Refuse("an XBin run past the picture's last cell, from " + Where(cell));
+    }
+    std::uint8_t ch = 0, attr = 0;
+    if (kind == 1 || kind == 3) ch = next(cell);
+    if (kind == 2 || kind == 3) attr = next(cell);
+    for (int i = 0; i < run; ++i, ++cell) {
+      if (kind == 0 || kind == 2) ch = next(cell);
+      if (kind == 0 || kind == 1) attr = next(cell);
+      imported.picture.cells[cell] = CellOf(ch, attr);
+    }
+  }
+  if (at != data.size()) Refuse(std::to_string(data.size() - at) + " bytes after the picture's last cell (XBin)");
+  return imported;
+}
+
+Imported ImportAnsi(std::string_view file) {
+  const SaucedFile split = SplitSauce(file);
+  if (split.sauce) {
+    CheckSauce(*split.sauce, kSauceCharacter, "Character");
+    if (split.sauce->data_type == kSauceCharacter && split.sauce->file_type > 1) {
+      Refuse("the SAUCE record says file type " + std::to_string(split.sauce->file_type) + ", not ASCII or ANSI");
+    }
+    if (split.sauce->width != 0 && split.sauce->width != kColumns) {
+      Refuse(std::to_string(split.sauce->width) + " columns wide (SAUCE): the page is 80");
+    }
+  }
+  return {AnsiReader(split.data).Read(), FieldsOf(split.sauce)};
+}
+
+Imported ImportByName(std::string_view name, std::string_view file) {
+  std::string extension(name.substr(std::min(name.find_last_of('.'), name.size())));
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (extension == ".bin") return ImportBin(file);
+  if (extension == ".xb") return ImportXBin(file);
+  if (extension == ".ans") return ImportAnsi(file);
+  Refuse("the importer reads .bin, .xb and .ans files");
+}
+
+Picture KeepUnwritten(const Picture& imported, const std::optional<Picture>& templ) {
+  Picture picture = imported;
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = kColumns; column-- > 0;) {
+      const auto i = static_cast<std::size_t>(row * kColumns + column);
+      const bool unwritten_before = !templ || !templ->cells[i];
+      const auto& cell = imported.cells[i];
+      if (!unwritten_before || !cell || cell->ch != ' ' || BackgroundOf(cell->attr) != 0 || BlinksIn(cell->attr)) break;
+      picture.cells[i].reset();
+    }
+  }
+  return picture;
+}
+
+std::string ImportedArt(const Imported& imported, std::string_view previous) {
+  std::optional<Picture> templ;
+  SauceFields sauce;
+  if (!previous.empty()) {
+    templ = ParseArt(previous);
+    sauce = ReadSauceLines(previous);
+  }
+  if (imported.sauce) {
+    const SauceFields& from = *imported.sauce;
+    if (!from.title.empty()) sauce.title = from.title;
+    if (!from.author.empty()) sauce.author = from.author;
+    if (!from.date.empty()) sauce.date = from.date;
+    if (!from.comments.empty()) sauce.comments = from.comments;
+  }
+  return WriteArt(KeepUnwritten(imported.picture, templ), sauce, previous);
+}
+
+}  // namespace dravapp::crunch_tool
