@@ -286,7 +286,8 @@ void AbandonFile(DosFile& file) {
     }
   } else {
     if (!file.cut_tail.empty()) WriteAllAt(file.descriptor, file.cut_tail.data(), file.cut_tail.size(), file.resume_at);
-    (void)::ftruncate(file.descriptor, static_cast<off_t>(file.original_end));
+    // Best effort: the failure that brought us here is the one reported.
+    [[maybe_unused]] const int truncated = ::ftruncate(file.descriptor, static_cast<off_t>(file.original_end));
   }
   CloseQuietly(file.descriptor);
 }
