@@ -48,7 +48,6 @@ bool mouse_present = false;
 // is one event. Cells are 8x8 pixels, counted from 0.
 constexpr int kPointerHomeX_px = 319;  // cell column 39
 constexpr int kPointerHomeY_px = 103;  // cell row 12
-constexpr int kCell_px = 8;
 constexpr int kDownFromRow = 15;
 constexpr int kUpToRow = 11;
 constexpr int kRightFromColumn = 42;
@@ -74,8 +73,8 @@ std::optional<std::uint8_t> PollMouse() {
     case kRightHeld: event = ButtonEvent(MouseButton::Right, kRightButton); break;
     default: break;  // none, or both at once
   }
-  const int column = status.x_px / kCell_px;
-  const int row = status.y_px / kCell_px;
+  const int column = status.x_px / kMouseCell_px;
+  const int row = status.y_px / kMouseCell_px;
   if (row >= kDownFromRow) {
     event = kPointerDown;
   } else if (row <= kUpToRow) {

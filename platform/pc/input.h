@@ -41,6 +41,9 @@ constexpr KeyStroke FunctionKey(int n) {  // n = 1..12
 
 enum class MouseButton { Left = 0, Right = 1 };
 
+// The mouse driver counts a text cell as 8x8 pixels.
+inline constexpr int kMouseCell_px = 8;
+
 // The keyboard buffer, the mouse driver's state and the Ctrl-Break flag: everything input
 // changes. Hosts write into it; the PC's services read it.
 struct PcInput {

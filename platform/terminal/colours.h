@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace dravapp {
 
@@ -36,5 +37,7 @@ TerminalLook LookOf(std::uint8_t attr, ColourDepth depth);
 
 // The SGR sequence that sets `look` from scratch (it starts with a reset).
 std::string SgrOf(const TerminalLook& look, ColourDepth depth);
+// The terminal's own colours and no attributes.
+inline constexpr std::string_view kSgrReset = "\x1b[0m";
 
 }  // namespace dravapp

@@ -3,11 +3,25 @@
 
 namespace dravapp {
 
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+}  // namespace
+
+// The Linux console's kmous is for gpm.
+bool ReportsMouse(std::string_view term, bool has_kmous) {
+  if (StartsWith(term, "linux")) return false;
+  for (std::string_view family : {"xterm", "tmux", "screen", "rxvt"})
+    if (StartsWith(term, family)) return true;
+  return has_kmous;
+}
+
 void PointerTracker::Apply(const MouseReport& report, PcInput& input) {
   if (last_) {
     const int dx = report.column - last_->column;
     const int dy = report.row - last_->row;
-    if (dx != 0 || dy != 0) input.MovePointer(dx * kCell_px, dy * kCell_px);
+    if (dx != 0 || dy != 0) input.MovePointer(dx * kMouseCell_px, dy * kMouseCell_px);
   }
   last_ = CellPosition{report.column, report.row};
 

@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include "platform/terminal/write_all.h"
+
 namespace dravapp::terminal_signals {
 
 namespace {
@@ -35,21 +37,11 @@ sigset_t g_wait_mask;
 std::array<struct sigaction, kDeferred.size()> g_old_deferred{};
 std::array<struct sigaction, kCrash.size()> g_old_crash{};
 
-void WriteAll(const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(STDOUT_FILENO, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
 // Async-signal-safe: write() and tcsetattr() only.
 void RestoreNow() {
   if (!g_armed) return;
   g_armed = 0;
-  WriteAll(g_restore, g_restore_size);
+  WriteAll(STDOUT_FILENO, g_restore, g_restore_size);
   tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_mode);
 }
 

@@ -1,5 +1,5 @@
-// The host users run: the PC's page in a real terminal through ncursesw, and the terminal's
-// keys and mouse handed to the PC as its own.
+// The host users run: the PC's page in a real terminal, and the terminal's keys and mouse
+// handed to the PC as its own.
 #pragma once
 
 #include <memory>
@@ -33,9 +33,9 @@ class TerminalHost final : public Host {
   void ToneOff() override;
 
  private:
-  class Terminal;
-  explicit TerminalHost(std::unique_ptr<Terminal> terminal);
-  std::unique_ptr<Terminal> terminal_;
+  class Session;
+  explicit TerminalHost(std::unique_ptr<Session> session);
+  std::unique_ptr<Session> session_;
 };
 
 }  // namespace dravapp

@@ -1,0 +1,87 @@
+// The input pump: one wait at a time on the link, the parser fed, its events handed on in order.
+#include "platform/terminal/input_pump.h"
+
+#include <iterator>
+#include <string_view>
+#include <variant>
+
+namespace dravapp {
+
+void InputPump::WaitUntil(Clock::time_point until, PcInput& input) {
+  do {
+    WaitOnce(until, input);
+  } while (!gone_ && link_.Now() < until);
+}
+
+void InputPump::WaitForInput(PcInput& input) {
+  while (!WaitOnce(std::nullopt, input)) {
+  }
+}
+
+void InputPump::Poll(PcInput& input) { WaitOnce(link_.Now(), input); }
+
+void InputPump::ReadInput() {
+  char buffer[4096];
+  const std::optional<std::size_t> n = link_.Read(buffer, sizeof buffer);
+  if (!n) {
+    gone_ = true;
+    link_.HangUp();
+  } else if (*n > 0) {
+    parser_.Feed(std::string_view(buffer, *n), events_);
+    escape_deadline_ = link_.Now() + TerminalInput::kEscapeWait;
+  }
+}
+
+// Hands the parsed input to the PC, in order. A release that comes within kShortestClick of
+// its press (both in one read, or a fast click over a slow link) waits out the rest of it,
+// and the input behind it waits too, so the program's next look at the mouse finds the
+// button down, as a PC's would for any click a hand can make.
+bool InputPump::Deliver(PcInput& input) {
+  bool delivered = false;
+  std::size_t handed = 0;
+  for (; handed < events_.size(); ++handed) {
+    const TerminalEvent& event = events_[handed];
+    if (const auto* key = std::get_if<KeyStroke>(&event)) {
+      input.PushKey(*key);
+      delivered = true;
+    } else if (std::holds_alternative<BreakKey>(event)) {
+      input.RaiseBreak();
+      delivered = true;
+    } else if (std::holds_alternative<RefusedKey>(event)) {
+      link_.Bell();
+    } else if (const auto* report = std::get_if<MouseReport>(&event); report && mouse_) {
+      if (report->action == MouseReport::Action::Release && link_.Now() < click_ends_) break;
+      pointer_.Apply(*report, input);
+      if (report->action == MouseReport::Action::Press) click_ends_ = link_.Now() + kShortestClick;
+      delivered = true;
+    }
+  }
+  events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(handed));
+  return delivered;
+}
+
+// One wait on the link, until input, a signal, `until` (none: no limit), the end of an
+// Escape's wait for the rest of its sequence or the end of a shortest click. True when input
+// reached the PC, or when nothing more can come.
+bool InputPump::WaitOnce(std::optional<Clock::time_point> until, PcInput& input) {
+  if (gone_) return true;
+  bool delivered = link_.TakeSignals(input);
+  if (!events_.empty()) delivered = Deliver(input) || delivered;  // what waited for a click to end
+  std::optional<Clock::time_point> wake = delivered ? link_.Now() : until;
+  if (parser_.Pending() && (!wake || escape_deadline_ < *wake)) wake = escape_deadline_;
+  if (!events_.empty() && (!wake || click_ends_ < *wake)) wake = click_ends_;
+  switch (link_.Wait(wake)) {
+    case InputLink::Woke::Signalled: delivered = link_.TakeSignals(input) || delivered; break;
+    case InputLink::Woke::Readable: ReadInput(); break;
+    case InputLink::Woke::Gone:
+      gone_ = true;
+      link_.HangUp();
+      break;
+    case InputLink::Woke::TimedOut: break;
+  }
+  if (gone_) return true;
+  if (parser_.Pending() && link_.Now() >= escape_deadline_) parser_.Timeout(events_);
+  return Deliver(input) || delivered;
+}
+
+}  // namespace dravapp

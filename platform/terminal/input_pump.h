@@ -1,0 +1,66 @@
+// The terminal's input brought to the PC while the program waits: bytes read and parsed, a
+// lone Escape told from a sequence by its wait, a click's press held long enough to be seen.
+// Time and bytes come through InputLink, so the pump runs on a fake clock in tests.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "platform/pc/input.h"
+#include "platform/terminal/input_parser.h"
+#include "platform/terminal/pointer.h"
+
+namespace dravapp {
+
+// What the pump needs from the terminal: its clock, its bytes, its signals and its bell.
+class InputLink {
+ public:
+  using Clock = std::chrono::steady_clock;
+  enum class Woke { Readable, Signalled, TimedOut, Gone };
+
+  virtual ~InputLink() = default;
+  virtual Clock::time_point Now() = 0;
+  // Block until bytes can be read, a signal arrives, or `wake` (none: no limit).
+  virtual Woke Wait(std::optional<Clock::time_point> wake) = 0;
+  // The bytes that are there, up to `size`; 0 when a signal cut the read short, none when the
+  // terminal has gone (end of file or an error).
+  virtual std::optional<std::size_t> Read(char* buffer, std::size_t size) = 0;
+  // Act on the signals that arrived; true when one was a Ctrl-Break handed to `input`.
+  virtual bool TakeSignals(PcInput& input) = 0;
+  virtual void Bell() = 0;
+  // The terminal has gone: end the program as a hang-up does (the real link does not return).
+  virtual void HangUp() = 0;
+};
+
+class InputPump {
+ public:
+  using Clock = InputLink::Clock;
+  // A release that comes sooner than this after its press waits out the rest: the program
+  // looks at the mouse between its waits and must find the button down.
+  static constexpr std::chrono::milliseconds kShortestClick{30};
+
+  // `mouse`: whether mouse reports reach the PC.
+  InputPump(InputLink& link, bool mouse) : link_(link), mouse_(mouse) {}
+
+  void WaitUntil(Clock::time_point until, PcInput& input);
+  void WaitForInput(PcInput& input);
+  void Poll(PcInput& input);
+
+ private:
+  bool WaitOnce(std::optional<Clock::time_point> until, PcInput& input);
+  bool Deliver(PcInput& input);
+  void ReadInput();
+
+  InputLink& link_;
+  bool mouse_;
+  bool gone_ = false;
+  TerminalInput parser_;
+  std::vector<TerminalEvent> events_;
+  Clock::time_point escape_deadline_{};
+  Clock::time_point click_ends_{};
+  PointerTracker pointer_;
+};
+
+}  // namespace dravapp

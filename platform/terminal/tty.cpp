@@ -1,0 +1,45 @@
+// Waits block in ppoll() until input, a signal or the deadline.
+#include "platform/terminal/tty.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace dravapp::tty {
+
+InputLink::Woke Wait(std::optional<InputLink::Clock::time_point> wake, const sigset_t* mask) {
+  using Clock = InputLink::Clock;
+  timespec timeout{};
+  if (wake) {
+    // The kernel may end a poll late by a thousandth of its timeout (its timer slack: 2 ms
+    // on the 2000 ms hold); ask for that much less, and the callers' loops wait out the rest.
+    auto left = std::max(Clock::duration::zero(), *wake - Clock::now());
+    left -= left / 1000;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    timeout.tv_sec = static_cast<time_t>(seconds.count());
+    timeout.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+  }
+  pollfd terminal{STDIN_FILENO, POLLIN, 0};
+  const int ready = ppoll(&terminal, 1, wake ? &timeout : nullptr, mask);
+  if (ready < 0) return InputLink::Woke::Signalled;
+  if (ready == 0) return InputLink::Woke::TimedOut;
+  return (terminal.revents & POLLIN) != 0 ? InputLink::Woke::Readable : InputLink::Woke::Gone;
+}
+
+std::optional<std::size_t> Read(char* buffer, std::size_t size) {
+  const ssize_t n = read(STDIN_FILENO, buffer, size);
+  if (n > 0) return static_cast<std::size_t>(n);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+  return std::nullopt;
+}
+
+std::optional<TerminalSize> WindowSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return std::nullopt;
+  return TerminalSize{size.ws_col, size.ws_row};
+}
+
+}  // namespace dravapp::tty

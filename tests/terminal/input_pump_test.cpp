@@ -1,0 +1,174 @@
+// The input pump on a fake clock: the lone-Escape wait, the shortest click, waits that end on
+// time, and what happens when the terminal goes.
+#include "platform/terminal/input_pump.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace dravapp {
+namespace {
+
+using Clock = InputLink::Clock;
+using std::chrono::milliseconds;
+
+// Bytes that arrive at given times; `gone` marks the terminal going away instead.
+struct Arrival {
+  int at_ms;
+  std::string bytes;
+  bool gone = false;
+};
+
+// A terminal on a fake clock: waits take no time but move the clock.
+class FakeLink final : public InputLink {
+  static constexpr Clock::time_point kEpoch = Clock::time_point{} + std::chrono::hours(1);
+
+ public:
+  explicit FakeLink(std::vector<Arrival> script) : script_(std::move(script)) {}
+
+  Clock::time_point Now() override { return now_; }
+
+  Woke Wait(std::optional<Clock::time_point> wake) override {
+    if (next_ < script_.size() && (!wake || At(script_[next_]) <= *wake)) {
+      now_ = std::max(now_, At(script_[next_]));
+      return Woke::Readable;
+    }
+    if (!wake) {
+      ADD_FAILURE() << "waited for input past the end of the script";
+      return Woke::Gone;
+    }
+    now_ = std::max(now_, *wake);
+    return Woke::TimedOut;
+  }
+
+  std::optional<std::size_t> Read(char* buffer, std::size_t size) override {
+    const Arrival& arrival = script_[next_++];
+    if (arrival.gone) return std::nullopt;
+    const std::size_t n = std::min(size, arrival.bytes.size());
+    std::copy_n(arrival.bytes.begin(), n, buffer);
+    return n;
+  }
+
+  bool TakeSignals(PcInput&) override { return false; }
+  void Bell() override { ++bells; }
+  void HangUp() override { ++hang_ups; }
+
+  static Clock::time_point At(int ms) { return kEpoch + milliseconds(ms); }
+  int Elapsed_ms() const { return static_cast<int>(std::chrono::duration_cast<milliseconds>(now_ - kEpoch).count()); }
+
+  int bells = 0;
+  int hang_ups = 0;
+
+ private:
+  static Clock::time_point At(const Arrival& arrival) { return At(arrival.at_ms); }
+  std::vector<Arrival> script_;
+  std::size_t next_ = 0;
+  Clock::time_point now_ = kEpoch;
+};
+
+// What the program does next, and what it finds when that returns.
+struct Step {
+  enum Kind { WaitUntil, WaitForInput, Poll } kind;
+  int until_ms;  // WaitUntil only
+  int now_ms;
+  std::vector<KeyStroke> type_ahead;  // everything the PC's keyboard holds
+  std::uint8_t buttons = 0;
+};
+
+struct Case {
+  const char* name;
+  bool mouse;
+  std::vector<Arrival> script;
+  std::vector<Step> steps;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const std::string kPress = "\x1b[<0;10;5M";
+const std::string kRelease = "\x1b[<0;10;5m";
+constexpr KeyStroke kA{'a', 0x1E};
+
+const std::vector<Case> kCases = {
+    {"a lone Escape counts once its 25 ms are over", false, {{0, "\x1b"}},
+     {{Step::WaitForInput, 0, 25, {keys::Escape}}}},
+    {"the rest of a sequence within the wait makes one key", false, {{0, "\x1b"}, {10, "[A"}},
+     {{Step::WaitForInput, 0, 10, {keys::Up}}}},
+    {"the rest of a sequence after the wait is typed", false, {{0, "\x1b"}, {40, "[A"}},
+     {{Step::WaitForInput, 0, 25, {keys::Escape}},
+      {Step::WaitForInput, 0, 40, {keys::Escape, {'[', 0x1A}, {'A', 0x1E}}}}},
+    {"a poll does not wait for an Escape's sequence", false, {{0, "\x1b"}},
+     {{Step::Poll, 0, 0, {}}, {Step::WaitUntil, 100, 100, {keys::Escape}}}},
+    {"a timed wait ends on time", false, {}, {{Step::WaitUntil, 2000, 2000, {}}}},
+    {"a key during a timed wait waits for the program", false, {{50, "a"}},
+     {{Step::WaitUntil, 200, 200, {kA}}}},
+    {"a click in one read holds the button down for 30 ms", true, {{5, kPress + kRelease}},
+     {{Step::WaitForInput, 0, 5, {}, 1}, {Step::WaitUntil, 20, 20, {}, 1}, {Step::WaitUntil, 40, 40, {}, 0}}},
+    {"input behind a held release waits with it", true, {{0, kPress + kRelease + "a"}},
+     {{Step::WaitForInput, 0, 0, {}, 1}, {Step::WaitForInput, 0, 30, {kA}, 0}}},
+    {"a slow click is not held longer", true, {{0, kPress}, {100, kRelease}},
+     {{Step::WaitForInput, 0, 0, {}, 1}, {Step::WaitForInput, 0, 100, {}, 0}}},
+    {"without a mouse its reports are dropped", false, {{0, kPress}, {10, "a"}},
+     {{Step::WaitForInput, 0, 10, {kA}, 0}}},
+};
+
+class InputPumpTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(InputPumpTest, HandsInputToThePcOnTime) {
+  const Case& c = GetParam();
+  FakeLink link(c.script);
+  InputPump pump(link, c.mouse);
+  PcInput input;
+  input.mouse_present = c.mouse;
+  for (std::size_t k = 0; k < c.steps.size(); ++k) {
+    const Step& step = c.steps[k];
+    switch (step.kind) {
+      case Step::WaitUntil: pump.WaitUntil(FakeLink::At(step.until_ms), input); break;
+      case Step::WaitForInput: pump.WaitForInput(input); break;
+      case Step::Poll: pump.Poll(input); break;
+    }
+    EXPECT_EQ(link.Elapsed_ms(), step.now_ms) << "step " << k;
+    EXPECT_EQ(std::vector<KeyStroke>(input.type_ahead.begin(), input.type_ahead.end()), step.type_ahead)
+        << "step " << k;
+    EXPECT_EQ(input.buttons_held, step.buttons) << "step " << k;
+  }
+  EXPECT_EQ(link.hang_ups, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Script, InputPumpTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           std::string name;
+                           for (char ch : std::string(info.param.name))
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return name;
+                         });
+
+TEST(InputPump, RefusedKeyRingsTheBell) {
+  FakeLink link({{0, "\xff" "a"}});
+  InputPump pump(link, false);
+  PcInput input;
+  pump.WaitForInput(input);
+  EXPECT_EQ(link.bells, 1);
+  EXPECT_EQ(input.type_ahead.size(), 1u);
+}
+
+// End of file or a hang-up on the terminal ends the program as a hang-up does; the waits
+// return rather than spin.
+TEST(InputPump, TerminalGoneHangsUp) {
+  for (const char* typed : {"", "ab"}) {
+    FakeLink link({{0, typed}, {10, "", true}});
+    InputPump pump(link, false);
+    PcInput input;
+    if (*typed != '\0') pump.WaitForInput(input);
+    pump.WaitForInput(input);
+    pump.WaitUntil(link.Now() + milliseconds(500), input);
+    EXPECT_EQ(link.hang_ups, 1) << "typed '" << typed << "'";
+  }
+}
+
+}  // namespace
+}  // namespace dravapp
