@@ -1,0 +1,60 @@
+// Which room of the tree may include which, and which system headers each room may use. The
+// layering test holds every #include of the tree to this table, the one place it is written.
+#pragma once
+
+#include <string_view>
+
+namespace dravapp::layering {
+
+struct Room {
+  std::string_view name;
+  // A folder ("platform/pc/") or one file ("shell/main.cpp"); a file belongs to the room with
+  // the longest match.
+  std::string_view path;
+  // The rooms it may include besides itself, by name; "*" for any.
+  std::string_view may_include;
+  // The system header groups (kHeaderGroups) it may use besides the unrestricted rest; "*" for
+  // any.
+  std::string_view headers;
+  // Single files of other rooms it may include as well.
+  std::string_view also_files = {};
+};
+
+// From the top down: shell -> applications -> screens -> the PC (applications also use the DOS
+// services); every host stands on the PC alone, and only the program's entries pick a host.
+inline constexpr Room kRooms[] = {
+    // room            where                       may include                              headers
+    {"shell",         "shell/",                  "applications screens dos pc",            ""},
+    {"entry",         "shell/main.cpp",          "shell applications screens dos pc terminal", ""},
+    {"browser entry", "shell/browser_main.cpp",  "shell applications screens dos pc browser",  "browser"},
+    {"applications",  "applications/",           "screens dos pc",                         ""},
+    {"screens",       "screens/",                "pc",                                     ""},
+    {"dos",           "platform/dos/",           "pc",                                     "files posix"},
+    {"pc",            "platform/pc/",            "",                                       ""},
+    {"terminal",      "platform/terminal/",      "pc",                                     "tty posix"},
+    {"virtual",       "platform/virtual/",       "pc",                                     ""},
+    {"browser",       "platform/browser/",       "pc",                                     "browser"},
+    // The crunch tool builds the decoder in from its source (the screens library needs the
+    // tool's output first), and reads and writes the art files.
+    {"tools",         "tools/",                  "pc",                                     "streams", "screens/crunched.h"},
+    {"tests",         "tests/",                  "*",                                      "*"},
+    {"bench",         "bench/",                  "*",                                      "*"},
+};
+
+struct HeaderGroup {
+  std::string_view name;
+  std::string_view headers;  // "dir/" stands for every header under dir
+};
+
+// System headers only some rooms may use: the terminal host alone touches ncurses and the tty,
+// the DOS services alone the file system. Every other system header is open to all.
+inline constexpr HeaderGroup kHeaderGroups[] = {
+    {"tty", "curses.h ncurses.h ncursesw/ term.h termios.h sys/ioctl.h poll.h sys/select.h langinfo.h pty.h "
+            "csignal signal.h"},
+    {"files", "fcntl.h sys/stat.h sys/file.h dirent.h filesystem fstream"},
+    {"posix", "unistd.h"},  // file calls for the DOS services, reads and writes of the tty for the terminal
+    {"streams", "fstream"},
+    {"browser", "emscripten.h emscripten/"},
+};
+
+}  // namespace dravapp::layering
