@@ -1,7 +1,9 @@
 // The command line: a table of options, the help and the version texts.
 #include "shell/command_line.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <optional>
 
 namespace dravapp {
 namespace {
@@ -9,12 +11,14 @@ namespace {
 struct OptionSpec {
   std::string_view long_name;  // without its "--"
   char short_name;             // 0: none
-  CommandAction action;
+  CommandAction action;        // Run: the option sets something and the reading goes on
+  std::string CommandLine::*value = nullptr;  // where the option's value goes, for one that takes one
 };
 
 constexpr OptionSpec kOptions[] = {
     {"help", 'h', CommandAction::ShowHelp},
     {"version", 'V', CommandAction::ShowVersion},
+    {"folder", 0, CommandAction::Run, &CommandLine::folder},
 };
 
 constexpr std::string_view kHelp =
@@ -24,8 +28,10 @@ constexpr std::string_view kHelp =
     "to a file.\n"
     "\n"
     "Options:\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n"
+    "      --folder DIR  write the applications into the folder DIR instead of\n"
+    "                    the current folder\n"
+    "  -h, --help        show this help and exit\n"
+    "  -V, --version     show the version and exit\n"
     "\n"
     "Keys:\n"
     "  menu      Left and Right move, Enter opens the form, Escape leaves\n"
@@ -36,9 +42,10 @@ constexpr std::string_view kHelp =
     "  prompt    any key goes back to the title screen\n"
     "  anywhere  Ctrl-C breaks off (exit code 255)\n"
     "\n"
-    "The application goes to the current folder as HANDLE.APP, the first eight\n"
-    "characters of the handle with .APP added; applying again under the same\n"
-    "handle adds to the end of that file. It is code page 437 text, CR LF lines.\n"
+    "The application goes to the current folder (or --folder's) as HANDLE.APP,\n"
+    "the first eight characters of the handle with .APP added; applying again\n"
+    "under the same handle adds to the end of that file. It is code page 437\n"
+    "text, CR LF lines.\n"
     "\n"
     "Environment:\n"
     "  TERM                    the terminal type; 80x25 or more is needed\n"
@@ -46,8 +53,8 @@ constexpr std::string_view kHelp =
     "  NO_COLOR                when set and not empty: monochrome\n"
     "\n"
     "Exit status: 0 when done, 255 after Ctrl-C, the DOS error number when the\n"
-    "file cannot be written, 1 when the terminal cannot be used, 2 for a wrong\n"
-    "command line. See dravapp(1) for more.\n";
+    "file cannot be written, 1 when the terminal or the folder cannot be used,\n"
+    "2 for a wrong command line. See dravapp(1) for more.\n";
 
 const OptionSpec* LongOption(std::string_view name) {
   for (const OptionSpec& option : kOptions)
@@ -61,8 +68,48 @@ const OptionSpec* ShortOption(char name) {
   return nullptr;
 }
 
-// The argument as it can safely be shown on a terminal: control characters as \xNN.
-std::string Quoted(std::string_view argument) {
+CommandLine UsageError(std::string error) { return {CommandAction::UsageError, std::move(error), {}}; }
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+  CommandLine command;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (!options_ended && argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (options_ended || argument.size() < 2 || argument[0] != '-')
+      return UsageError("unexpected argument " + QuotedArgument(argument) + "; dravapp takes no arguments");
+
+    const OptionSpec* option = nullptr;
+    std::string_view name;
+    std::optional<std::string_view> value;
+    if (argument.starts_with("--")) {
+      name = argument.substr(2);
+      if (const auto equals = name.find('='); equals != std::string_view::npos) {
+        value = name.substr(equals + 1);
+        name = name.substr(0, equals);
+      }
+      option = LongOption(name);
+    } else if (argument.size() == 2) {
+      option = ShortOption(argument[1]);
+    }
+    if (!option) return UsageError("unknown option " + QuotedArgument(argument));
+    if (!option->value) {
+      if (value) return UsageError("option '--" + std::string(name) + "' takes no value");
+      return {option->action, {}, {}};
+    }
+    if (!value && i + 1 < arguments.size()) value = arguments[++i];
+    if (!value || value->empty()) return UsageError("option '--" + std::string(option->long_name) + "' needs a value");
+    command.*(option->value) = std::string(*value);
+  }
+  return command;
+}
+
+std::string QuotedArgument(std::string_view argument) {
   std::string quoted = "'";
   for (const char c : argument) {
     const auto byte = static_cast<unsigned char>(c);
@@ -75,39 +122,6 @@ std::string Quoted(std::string_view argument) {
     }
   }
   return quoted + "'";
-}
-
-CommandLine UsageError(std::string error) { return {CommandAction::UsageError, std::move(error)}; }
-
-}  // namespace
-
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
-  bool options_ended = false;
-  for (const std::string_view argument : arguments) {
-    if (!options_ended && argument == "--") {
-      options_ended = true;
-      continue;
-    }
-    if (options_ended || argument.size() < 2 || argument[0] != '-')
-      return UsageError("unexpected argument " + Quoted(argument) + "; dravapp takes no arguments");
-
-    const OptionSpec* option = nullptr;
-    bool has_value = false;
-    if (argument.starts_with("--")) {
-      std::string_view name = argument.substr(2);
-      if (const auto equals = name.find('='); equals != std::string_view::npos) {
-        name = name.substr(0, equals);
-        has_value = true;
-      }
-      option = LongOption(name);
-      if (option && has_value) return UsageError("option '--" + std::string(name) + "' takes no value");
-    } else if (argument.size() == 2) {
-      option = ShortOption(argument[1]);
-    }
-    if (!option) return UsageError("unknown option " + Quoted(argument));
-    return {option->action, {}};
-  }
-  return {};
 }
 
 std::string HelpText() { return std::string(kHelp); }

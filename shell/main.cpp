@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/folder.h"
 #include "platform/terminal/terminal_host.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
@@ -38,6 +39,13 @@ int main(int argc, char** argv) {
       return dravapp::kUsageErrorExitCode;
     case dravapp::CommandAction::Run:
       break;
+  }
+  if (!command.folder.empty()) {
+    const std::string wrong = dravapp::EnterFolder(command.folder);
+    if (!wrong.empty()) {
+      std::fprintf(stderr, "dravapp: the folder %s %s\n", dravapp::QuotedArgument(command.folder).c_str(), wrong.c_str());
+      return 1;
+    }
   }
 
   std::string error;

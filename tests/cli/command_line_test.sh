@@ -22,7 +22,14 @@ cases=(
   "extra|2||dravapp: unexpected argument 'extra'"
   "--help=1|2||dravapp: option '--help' takes no value"
   "|1||dravapp: stdin and stdout must be a terminal"
+  "--folder|2||dravapp: option '--folder' needs a value"
+  "--folder $dir/none|1||dravapp: the folder '$dir/none' does not exist"
+  "--folder $dir/file|1||dravapp: the folder '$dir/file' is not a folder"
+  "--folder $dir/file/x|1||dravapp: the folder '$dir/file/x' cannot be reached: Not a directory"
+  "--folder $dir/inbox|1||dravapp: stdin and stdout must be a terminal"
 )
+touch "$dir/file"
+mkdir "$dir/inbox"
 for case in "${cases[@]}"; do
   IFS='|' read -r arguments code out err <<<"$case"
   # shellcheck disable=SC2086  # the arguments split on blanks
@@ -40,6 +47,16 @@ for case in "${cases[@]}"; do
     [ ! -s "$dir/err" ] || fail "'$arguments': stderr is '$(head -c 200 "$dir/err")'"
   fi
 done
+
+# A folder the program may not write in is refused before the terminal is looked at; root may
+# write anywhere, so this is seen only by other users.
+if [ "$(id -u)" != 0 ]; then
+  mkdir "$dir/closed" && chmod 555 "$dir/closed"
+  "$program" --folder "$dir/closed" </dev/null >"$dir/out" 2>"$dir/err"
+  got=$?
+  [ "$got" = 1 ] || fail "a closed folder: exit code $got, expected 1"
+  grep -q "cannot be written: Permission denied" "$dir/err" || fail "a closed folder: stderr is '$(cat "$dir/err")'"
+fi
 
 # The version is one line.
 [ "$("$program" --version | wc -l)" = 1 ] || fail "--version is not one line"

@@ -34,7 +34,8 @@ e2e_fail() {
   exit 1
 }
 
-# Start the program in a fresh pane (80x25 unless E2E_WIDTH and E2E_HEIGHT say otherwise), with `env` settings as arguments (TERM=...). Its
+# Start the program in a fresh pane (80x25 unless E2E_WIDTH and E2E_HEIGHT say otherwise), with `env` settings as arguments (TERM=...)
+# and the program's own arguments, words without blanks, in E2E_ARGS. Its
 # pid lands in $E2E_DIR/pid; after it ends, its exit code in $E2E_DIR/exit and the terminal's
 # modes in $E2E_DIR/stty, and the pane stays open so that what it left on screen can be read.
 e2e_start() {
@@ -43,7 +44,7 @@ e2e_start() {
   cat >"$E2E_DIR/run.sh" <<RUN
 cd "$E2E_DIR"
 ulimit -c 0
-sh -c 'echo \$\$ > "$E2E_DIR/pid.tmp" && mv "$E2E_DIR/pid.tmp" "$E2E_DIR/pid" && exec "\$0"' "$E2E_PROGRAM"
+sh -c 'echo \$\$ > "$E2E_DIR/pid.tmp" && mv "$E2E_DIR/pid.tmp" "$E2E_DIR/pid" && exec "\$0" "\$@"' "$E2E_PROGRAM" ${E2E_ARGS:-}
 code=\$?
 stty -a > "$E2E_DIR/stty"
 echo \$code > "$E2E_DIR/exit.tmp" && mv "$E2E_DIR/exit.tmp" "$E2E_DIR/exit"

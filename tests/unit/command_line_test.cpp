@@ -14,7 +14,8 @@ namespace {
 struct CommandCase {
   std::vector<std::string_view> arguments;
   CommandAction action;
-  std::string error;  // with UsageError
+  std::string error;   // with UsageError
+  std::string folder = {};  // with Run
 };
 
 const std::vector<CommandCase> kCommandCases = {
@@ -46,6 +47,18 @@ const std::vector<CommandCase> kCommandCases = {
     // Control characters are not sent to the terminal as they are.
     {{"--\x1b[2J"}, CommandAction::UsageError, "unknown option '--\\x1B[2J'"},
     {{"a\tb\x7f"}, CommandAction::UsageError, "unexpected argument 'a\\x09b\\x7F'; dravapp takes no arguments"},
+    // The applications' folder, as the next argument or after '='; the last one given holds.
+    {{"--folder", "/srv/inbox"}, CommandAction::Run, "", "/srv/inbox"},
+    {{"--folder=/srv/inbox"}, CommandAction::Run, "", "/srv/inbox"},
+    {{"--folder", "a b", "--folder=c"}, CommandAction::Run, "", "c"},
+    {{"--folder", "-x"}, CommandAction::Run, "", "-x"},
+    {{"--folder", "inbox", "--"}, CommandAction::Run, "", "inbox"},
+    {{"--folder", "inbox", "--help"}, CommandAction::ShowHelp, "", ""},
+    {{"--folder"}, CommandAction::UsageError, "option '--folder' needs a value", ""},
+    {{"--folder="}, CommandAction::UsageError, "option '--folder' needs a value", ""},
+    {{"--folder", ""}, CommandAction::UsageError, "option '--folder' needs a value", ""},
+    {{"--folder", "inbox", "extra"}, CommandAction::UsageError, "unexpected argument 'extra'; dravapp takes no arguments", ""},
+    {{"--fold", "inbox"}, CommandAction::UsageError, "unknown option '--fold'", ""},
 };
 
 class CommandLineTest : public ::testing::TestWithParam<CommandCase> {};
@@ -54,13 +67,14 @@ TEST_P(CommandLineTest, DecidesAsTheFirstDecidingArgumentSays) {
   const CommandLine command = ParseCommandLine(GetParam().arguments);
   EXPECT_EQ(command.action, GetParam().action);
   EXPECT_EQ(command.error, GetParam().error);
+  EXPECT_EQ(command.folder, GetParam().folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, ::testing::ValuesIn(kCommandCases));
 
 TEST(CommandLineTexts, HelpNamesTheOptionsKeysFileAndEnvironment) {
   const std::string help = HelpText();
-  for (const char* part : {"Usage: dravapp", "--help", "--version", "Escape", "Enter", "Alt+D", "Ctrl-C", ".APP",
+  for (const char* part : {"Usage: dravapp", "--help", "--version", "--folder DIR", "Escape", "Enter", "Alt+D", "Ctrl-C", ".APP",
                            "current folder", "TERM", "LANG", "LC_ALL", "NO_COLOR", "dravapp(1)"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
   EXPECT_EQ(help.back(), '\n');
