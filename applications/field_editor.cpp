@@ -138,7 +138,9 @@ void TypeChar(Field& field, std::uint8_t ch) {
 }
 
 bool IsTerminator(std::uint8_t code) {
-  return std::ranges::find(field_settings.terminators, code) != field_settings.terminators.end();
+  // std::find: the browser build's libc++ has no std::ranges::find.
+  const auto& terminators = field_settings.terminators;
+  return std::find(terminators.begin(), terminators.end(), code) != terminators.end();
 }
 
 bool IsLeave(KeyCode key) {

@@ -262,6 +262,14 @@ FileStatus WriteLine(DosFile& file, std::string_view text) {
 FileStatus CloseFile(DosFile& file) {
   int error = 0;
   if (FaultHere(error)) return Failed(FileStep::Close, error);
+#ifdef __EMSCRIPTEN__
+  // The browser's file systems have no late write errors for close to report, and their dup
+  // opens the file again by name with its first flags, which O_EXCL refuses.
+  const int closed_at_once = ::close(file.descriptor);
+  file.descriptor = -1;
+  if (closed_at_once != 0) return Failed(FileStep::Close, errno);
+  return {};
+#endif
   // close(2) reports late write errors but frees the descriptor even then; a duplicate keeps
   // the file open and the lock held, so a failed close can still be undone.
   const int keeper = ::fcntl(file.descriptor, F_DUPFD_CLOEXEC, 0);

@@ -17,5 +17,8 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t glyph);
 // character code page 437 lacks).
 std::string Cp437ToUtf8(std::string_view cp437);
 std::optional<std::string> Utf8ToCp437(std::string_view utf8);
+// The character of UTF-8 text that starts at `i` (< size), moving `i` past it; nothing when
+// it is malformed.
+std::optional<char32_t> NextUtf8(std::string_view utf8, std::size_t& i);
 
 }  // namespace dravapp

@@ -353,6 +353,9 @@ TEST_F(ApplicationFile, FaultSweepOfANewFileLeavesNoFile) {
 // Two programs applying under the same name at once, from an empty folder: every record whole,
 // one after the other.
 TEST_F(ApplicationFile, ApplicationsAtTheSameTimeStayWhole) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "the browser build has no threads; its page runs one program at a time";
+#endif
   const int kEach = 25;
   const Answers a = FilledAnswers(ApplicantKind::AnsiArtist, "samename-a");
   const Answers b = FilledAnswers(ApplicantKind::OtherApplicant, "samename-b");

@@ -167,7 +167,8 @@ TEST(EditField, PutsBackTheCursorItFound) {
       {CursorShape::Hidden, {CursorState::kCursorOff, 0}},
       {CursorShape::HalfBlock, kHalfBlock},
   };
-  for (const auto& [shape, lines] : shapes) {
+  for (const auto& [shape_bound, lines] : shapes) {
+    const CursorShape shape = shape_bound;  // a copy the lambda can capture (clang 14 cannot capture a binding)
     VirtualHost host;
     host.Press(keys::Insert).Press(keys::Enter);
     Text text;

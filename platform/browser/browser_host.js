@@ -1,0 +1,178 @@
+// The browser host's JavaScript half: puts the VGA's pixels on the page's canvas, sleeps until a
+// time or the next event, plays the speaker through WebAudio, and hands the page's keys, text
+// and mouse to the C++ half. Wants a <canvas id="screen"> and a <textarea id="keys">.
+Module.dravappHost = (function () {
+  const kWidth = 720;
+  const kHeight = 540;
+  const kPointerWidth = 640;  // the mouse driver's screen
+  const kPointerHeight = 200;
+  const kModShift = 1, kModCtrl = 2, kModAlt = 4;
+
+  let canvas = null;
+  let context = null;
+  let keys = null;
+  let attached = false;
+  let sleeper = null;  // {resolve, timer} while the program sleeps
+  let pointer = null;  // where the pointer last was, in the driver's pixels
+  let audio = null;
+  let oscillator = null;
+  let toneTimer = null;
+
+  const log = {
+    frames: [],  // with ?frames in the address: {t, text} for every picture drawn
+    firstFrame: null,
+    keep: typeof location !== 'undefined' && new URLSearchParams(location.search).has('frames'),
+  };
+
+  function sleep(timeoutMs) {
+    return new Promise((resolve) => {
+      sleeper = { resolve, timer: timeoutMs >= 0 ? setTimeout(wake, timeoutMs) : null };
+    });
+  }
+
+  function wake() {
+    if (!sleeper) return;
+    const { resolve, timer } = sleeper;
+    sleeper = null;
+    if (timer !== null) clearTimeout(timer);
+    resolve();
+  }
+
+  function draw(pixels, x, y, width, height, cells) {
+    const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, kWidth * kHeight * 4), kWidth, kHeight);
+    context.putImageData(image, 0, 0, x, y, width, height);
+    const now = performance.now();
+    if (log.firstFrame === null) log.firstFrame = now;
+    if (log.keep) {
+      let text = '';
+      for (let i = 0; i < 80 * 25; ++i) text += String.fromCharCode(HEAPU8[cells + 2 * i]);
+      log.frames.push({ t: now, text });
+    }
+  }
+
+  // The speaker: a square wave, until tone(0) or for `lengthMs` when that is positive.
+  function tone(hz, lengthMs) {
+    if (toneTimer !== null) clearTimeout(toneTimer);
+    toneTimer = null;
+    if (oscillator) {
+      oscillator.stop();
+      oscillator = null;
+    }
+    if (hz <= 0 || !audio || audio.state !== 'running') return;
+    oscillator = audio.createOscillator();
+    oscillator.type = 'square';
+    oscillator.frequency.value = hz;
+    const gain = audio.createGain();
+    gain.gain.value = 0.15;
+    oscillator.connect(gain).connect(audio.destination);
+    oscillator.start();
+    if (lengthMs > 0) toneTimer = setTimeout(() => tone(0, 0), lengthMs);
+  }
+
+  // Browsers let a page make sound only after the user has acted on it.
+  function unlockAudio() {
+    const AudioContext = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContext) return;
+    if (!audio) audio = new AudioContext();
+    if (audio.state === 'suspended') audio.resume();
+  }
+
+  function withString(text, f) {
+    const size = lengthBytesUTF8(text) + 1;
+    const at = _malloc(size);
+    stringToUTF8(text, at, size);
+    try {
+      return f(at);
+    } finally {
+      _free(at);
+    }
+  }
+
+  function onKeyDown(event) {
+    unlockAudio();
+    if (!attached || event.isComposing || event.keyCode === 229) return;
+    const modifiers = (event.shiftKey ? kModShift : 0) | (event.ctrlKey ? kModCtrl : 0) | (event.altKey ? kModAlt : 0);
+    const taken = withString(event.code, (code) => withString(event.key, (key) => _dravapp_key_down(code, key, modifiers)));
+    if (taken) event.preventDefault();
+  }
+
+  // Text that came without a keydown of its own: an input method's, or a paste.
+  function takeText(text) {
+    keys.value = '';
+    if (attached && text) withString(text, (t) => _dravapp_text(t));
+  }
+
+  function onInput(event) {
+    if (!event.isComposing) takeText(keys.value);
+  }
+
+  function pointerAt(event) {
+    const box = canvas.getBoundingClientRect();
+    return {
+      x: Math.floor(((event.clientX - box.left) * kPointerWidth) / box.width),
+      y: Math.floor(((event.clientY - box.top) * kPointerHeight) / box.height),
+    };
+  }
+
+  // The pointer moves the PC's relatively, as a mouse does: the driver keeps its own placing.
+  function onMouseMove(event) {
+    const at = pointerAt(event);
+    if (attached && pointer && (at.x !== pointer.x || at.y !== pointer.y))
+      _dravapp_pointer_moved(at.x - pointer.x, at.y - pointer.y);
+    pointer = at;
+  }
+
+  function buttonOf(event) {
+    return event.button === 0 ? 0 : event.button === 2 ? 1 : -1;
+  }
+
+  function onMouseDown(event) {
+    unlockAudio();
+    keys.focus({ preventScroll: true });
+    event.preventDefault();
+    const button = buttonOf(event);
+    if (attached && button >= 0) _dravapp_button_changed(button, 1);
+  }
+
+  function onMouseUp(event) {
+    const button = buttonOf(event);
+    if (attached && button >= 0) _dravapp_button_changed(button, 0);
+  }
+
+  function listen() {
+    canvas = document.getElementById('screen');
+    keys = document.getElementById('keys');
+    context = canvas.getContext('2d', { alpha: false });
+    canvas.width = kWidth;
+    canvas.height = kHeight;
+    window.addEventListener('keydown', onKeyDown);
+    keys.addEventListener('input', onInput);
+    keys.addEventListener('compositionend', (event) => takeText(event.data));
+    canvas.addEventListener('mousemove', onMouseMove);
+    canvas.addEventListener('mouseleave', () => (pointer = null));
+    canvas.addEventListener('mousedown', onMouseDown);
+    window.addEventListener('mouseup', onMouseUp);
+    canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+    keys.focus({ preventScroll: true });
+  }
+
+  return {
+    log,
+    attach() {
+      if (!canvas) listen();
+      attached = true;
+    },
+    detach(exitCode, message) {
+      attached = false;
+      tone(0, 0);
+      if (Module.onProgramEnd) Module.onProgramEnd(exitCode, message);
+    },
+    draw,
+    sleep(timeoutMs) {
+      if (Module.onWait) Module.onWait();
+      return sleep(timeoutMs);
+    },
+    wake,
+    tone,
+  };
+})();

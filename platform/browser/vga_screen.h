@@ -1,0 +1,77 @@
+// The PC's text page as a VGA showed it in its 80x25 colour text mode: 720x400 dots in 9x16
+// cells, stretched to 720x540 pixels for the monitor's 4:3, with attribute blink and the cursor
+// blinking at the VGA's rates.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/pc/text_page.h"
+
+namespace dravapp {
+
+inline constexpr int kCellWidth_dots = 9;
+inline constexpr int kCellHeight_lines = 16;
+inline constexpr int kScanLines = kRows * kCellHeight_lines;  // 400
+inline constexpr int kScreenWidth_px = kColumns * kCellWidth_dots;  // 720
+inline constexpr int kScreenHeight_px = 540;                        // 4:3 of 720
+
+// The 16 colours of the PC's text palette as the VGA's DAC gives them, 0xRRGGBB.
+inline constexpr std::array<std::uint32_t, 16> kVgaPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// The first pixel row that shows scan line `line` (0-400): lines take one or two rows each.
+constexpr int PixelRowOf(int line) { return line * kScreenHeight_px / kScanLines; }
+
+// The scan lines the VGA BIOS draws for a cursor set as start and end line of an 8-line
+// cell (its cursor emulation); nothing for a hidden cursor or one whose start is past its end.
+struct CursorLines {
+  int top;
+  int bottom;
+};
+std::optional<CursorLines> EmulatedCursor(const CursorState& cursor);
+
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool Empty() const { return width == 0 || height == 0; }
+};
+
+class VgaScreen {
+ public:
+  using Millis = std::chrono::milliseconds;
+
+  VgaScreen();
+
+  // Brings the pixels up to date with the page, the cursor and the blink phases at `now`;
+  // returns the rectangle that changed (empty when nothing did).
+  PixelRect Draw(const TextPage& page, const CursorState& cursor, Millis now);
+  // When the picture next changes by itself (a blink), or nothing when nothing blinks.
+  std::optional<Millis> NextBlinkChange(const TextPage& page, const CursorState& cursor, Millis now) const;
+
+  // RGBA bytes, row after row, as a canvas's ImageData holds them.
+  const std::uint8_t* Pixels() const { return reinterpret_cast<const std::uint8_t*>(pixels_.data()); }
+  std::uint32_t PixelAt(int x, int y) const;  // 0xRRGGBB
+
+ private:
+  // What one cell shows: its glyph, colours and the cursor lines over it (top > bottom: none).
+  struct Look {
+    std::uint8_t ch = 0;
+    std::uint8_t foreground = 0;
+    std::uint8_t background = 0;
+    std::int8_t cursor_top = 1;
+    std::int8_t cursor_bottom = 0;
+    friend bool operator==(const Look&, const Look&) = default;
+  };
+  void DrawCell(int index, const Look& look);
+
+  std::vector<std::uint32_t> pixels_;
+  std::array<Look, kColumns * kRows> shown_{};
+  bool drawn_ = false;
+};
+
+}  // namespace dravapp

@@ -1,0 +1,150 @@
+// The page around the program: its folder kept in IndexedDB across visits, each saved
+// application offered for download (its exact bytes) or deletion, and the program's end.
+(function () {
+  const kFolder = '/dravapp';  // the program's current folder
+  let kept = true;             // false when the browser gives the page no IndexedDB
+  let shownFiles = '';         // what the file list shows, to redraw it only on a change
+  let syncing = false;
+  let syncAgain = false;
+  let syncDone = [];
+
+  function element(id) {
+    return document.getElementById(id);
+  }
+
+  // Writes the folder out to IndexedDB; calls `done` once what is there now is kept.
+  function persist(done) {
+    if (done) syncDone.push(done);
+    if (!kept) {
+      syncDone.splice(0).forEach((f) => f());
+      return;
+    }
+    if (syncing) {
+      syncAgain = true;
+      return;
+    }
+    syncing = true;
+    FS.syncfs(false, (error) => {
+      syncing = false;
+      if (error) showNote('Your applications could not be kept in this browser: ' + error);
+      if (syncAgain) {
+        syncAgain = false;
+        persist();
+        return;
+      }
+      syncDone.splice(0).forEach((f) => f());
+    });
+  }
+
+  function showNote(text) {
+    element('note').textContent = text;
+  }
+
+  function savedFiles() {
+    return FS.readdir(kFolder)
+      .filter((name) => name !== '.' && name !== '..')
+      .map((name) => ({ name, stat: FS.stat(kFolder + '/' + name) }))
+      .filter((file) => FS.isFile(file.stat.mode))
+      .sort((a, b) => (a.name < b.name ? -1 : 1));
+  }
+
+  // Called at every wait of the program: cheap when nothing changed.
+  function refreshFiles() {
+    const files = savedFiles();
+    const signature = files.map((f) => f.name + '\0' + f.stat.size + '\0' + f.stat.mtime.getTime()).join('\0');
+    if (signature === shownFiles) return;
+    shownFiles = signature;
+    persist();
+    const list = element('files');
+    list.replaceChildren();
+    element('files-title').hidden = files.length === 0;
+    for (const file of files) {
+      const item = document.createElement('li');
+      const link = document.createElement('a');
+      link.textContent = file.name;
+      link.href = '#';
+      link.className = 'download';
+      link.addEventListener('click', (event) => {
+        event.preventDefault();
+        download(file.name);
+      });
+      const size = document.createElement('span');
+      size.textContent = ' ' + file.stat.size + ' bytes ';
+      const remove = document.createElement('button');
+      remove.textContent = 'delete';
+      remove.className = 'delete';
+      remove.addEventListener('click', () => {
+        if (!confirm('Delete ' + file.name + '?')) return;
+        FS.unlink(kFolder + '/' + file.name);
+        refreshFiles();
+      });
+      item.append(link, size, remove);
+      list.append(item);
+    }
+  }
+
+  // The file's bytes as they are: code page 437 with CR LF line ends.
+  function download(name) {
+    const bytes = FS.readFile(kFolder + '/' + name);
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+
+  function ended(exitCode, message) {
+    refreshFiles();
+    const how =
+      exitCode === 0 ? 'The program has ended.'
+      : exitCode === 255 ? 'The program was broken off with Ctrl-C.'
+      : 'The program stopped with a run-time error (exit code ' + exitCode + ').';
+    element('end-how').textContent = how;
+    element('end-message').textContent = message;
+    element('end-message').hidden = !message;
+    element('end').hidden = false;
+    element('again').focus();
+    document.body.dataset.exitCode = String(exitCode);
+  }
+
+  Module.onWait = refreshFiles;
+  Module.onProgramEnd = ended;
+  Module.preRun = (Module.preRun || []).concat(() => {
+    FS.mkdir(kFolder);
+    FS.chdir(kFolder);
+    if (typeof indexedDB === 'undefined') {
+      kept = false;
+      showNote('This browser keeps no files for the page: download your application before you leave.');
+      return;
+    }
+    FS.mount(IDBFS, {}, kFolder);
+    addRunDependency('saved applications');
+    FS.syncfs(true, (error) => {
+      if (error) {
+        kept = false;
+        showNote('Your saved applications could not be read: ' + error);
+      }
+      removeRunDependency('saved applications');
+    });
+  });
+  Module.postRun = (Module.postRun || []).concat(refreshFiles);
+
+  // The 720x540 picture in whole steps of its size as the window allows, smaller only when the
+  // window is smaller than it.
+  function fitScreen() {
+    const room = Math.min(window.innerWidth - 16, (window.innerHeight - 16) * (720 / 540));
+    const scale = room >= 720 ? Math.floor(room / 720) : Math.max(room, 160) / 720;
+    const canvas = element('screen');
+    canvas.style.width = 720 * scale + 'px';
+    canvas.style.height = 540 * scale + 'px';
+  }
+
+  window.addEventListener('resize', fitScreen);
+  window.addEventListener('DOMContentLoaded', () => {
+    fitScreen();
+    element('again').addEventListener('click', () => persist(() => location.reload()));
+  });
+})();
