@@ -43,7 +43,7 @@
   function savedFiles() {
     return FS.readdir(kFolder)
       .filter((name) => name !== '.' && name !== '..')
-      .map((name) => ({ name, stat: FS.stat(kFolder + '/' + name) }))
+      .map((name) => ({ name: name, stat: FS.stat(kFolder + '/' + name) }))
       .filter((file) => FS.isFile(file.stat.mode))
       .sort((a, b) => (a.name < b.name ? -1 : 1));
   }
@@ -112,6 +112,18 @@
 
   Module.onWait = refreshFiles;
   Module.onProgramEnd = ended;
+  // Reads the folder from IndexedDB, then lets the program start.
+  function loadFolder() {
+    FS.mount(IDBFS, {}, kFolder);
+    FS.syncfs(true, (error) => {
+      if (error) {
+        kept = false;
+        showNote('Your saved applications could not be read: ' + error);
+      }
+      removeRunDependency('saved applications');
+    });
+  }
+
   Module.preRun = (Module.preRun || []).concat(() => {
     FS.mkdir(kFolder);
     FS.chdir(kFolder);
@@ -120,14 +132,22 @@
       showNote('This browser keeps no files for the page: download your application before you leave.');
       return;
     }
-    FS.mount(IDBFS, {}, kFolder);
     addRunDependency('saved applications');
-    FS.syncfs(true, (error) => {
-      if (error) {
-        kept = false;
-        showNote('Your saved applications could not be read: ' + error);
-      }
-      removeRunDependency('saved applications');
+    if (!navigator.locks) {
+      loadFolder();
+      return;
+    }
+    // One program at a time keeps the folder: each page writes the whole of its copy back, so
+    // a second one would drop what the first saved. The lock lasts as long as the page.
+    let started = false;
+    setTimeout(() => {
+      if (!started) showNote('The program is open in another tab of this browser; it starts here once that tab is closed.');
+    }, 300);
+    navigator.locks.request('dravapp folder', () => {
+      started = true;
+      showNote('');
+      loadFolder();
+      return new Promise(() => {});
     });
   });
   Module.postRun = (Module.postRun || []).concat(refreshFiles);

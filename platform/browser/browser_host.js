@@ -19,23 +19,24 @@ Module.dravappHost = (function () {
   let toneTimer = null;
 
   const log = {
-    frames: [],  // with ?frames in the address: {t, text} for every picture drawn
+    frames: [],  // with ?frames in the address: {t, cells} for every picture drawn
     firstFrame: null,
     keep: typeof location !== 'undefined' && new URLSearchParams(location.search).has('frames'),
   };
 
   function sleep(timeoutMs) {
     return new Promise((resolve) => {
-      sleeper = { resolve, timer: timeoutMs >= 0 ? setTimeout(wake, timeoutMs) : null };
+      sleeper = { resolve: resolve, timer: timeoutMs >= 0 ? setTimeout(wake, timeoutMs) : null };
     });
   }
 
   function wake() {
     if (!sleeper) return;
-    const { resolve, timer } = sleeper;
+    // No destructuring here or below: emscripten 3.1.6's JS optimizer drops it.
+    const woken = sleeper;
     sleeper = null;
-    if (timer !== null) clearTimeout(timer);
-    resolve();
+    if (woken.timer !== null) clearTimeout(woken.timer);
+    woken.resolve();
   }
 
   function draw(pixels, x, y, width, height, cells) {
@@ -44,9 +45,10 @@ Module.dravappHost = (function () {
     const now = performance.now();
     if (log.firstFrame === null) log.firstFrame = now;
     if (log.keep) {
-      let text = '';
-      for (let i = 0; i < 80 * 25; ++i) text += String.fromCharCode(HEAPU8[cells + 2 * i]);
-      log.frames.push({ t: now, text });
+      // The page's cells, character and attribute byte by byte, as a string of char codes 0-255.
+      let bytes = '';
+      for (let i = 0; i < 80 * 25 * 2; ++i) bytes += String.fromCharCode(HEAPU8[cells + i]);
+      log.frames.push({ t: now, cells: bytes });
     }
   }
 

@@ -1,0 +1,242 @@
+// The web version in headless Chromium: the title's reveal from the page's frames, a screenshot
+// of the title held pixel for pixel against a render from the font and palette, the menu, a
+// whole vga artist's application typed as key events (an accented letter among them, one field
+// accepted with a click), the download byte for byte as the terminal program writes it, the
+// file kept across a reload, and Ctrl-C.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { readFile, mkdtemp, rm, readdir } from 'node:fs/promises';
+import { gunzipSync } from 'node:zlib';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const site = process.env.DRAVAPP_SITE || join(here, '../../build-web/site');
+const font = process.env.DRAVAPP_VGA_FONT || '/usr/share/consolefonts/default8x16.psf.gz';
+const expectedFile = join(here, '../e2e/expected/vga_artist.APP');
+const kLimit_ms = 20000;
+
+// What the journey needs; under CI its absence is a failure, elsewhere a skip.
+function missing() {
+  const needs = [
+    [site + '/dravapp.wasm', 'the web build (cmake --preset web && cmake --build --preset web)'],
+    [join(here, 'node_modules/puppeteer-core'), 'puppeteer-core (npm ci in tests/browser)'],
+    ['/usr/bin/chromium', 'chromium'],
+    [font, 'console-data'],
+  ];
+  return needs.filter(([path]) => !existsSync(process.env.CHROMIUM && path === '/usr/bin/chromium' ? process.env.CHROMIUM : path)).map(([, what]) => what);
+}
+
+const lacking = missing();
+if (lacking.length > 0 && process.env.CI === 'true') {
+  test('the browser journey has what it needs', () => assert.fail('missing: ' + lacking.join(', ')));
+}
+
+// The PC's 16 colours on a VGA.
+const kPalette = [
+  0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+  0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff,
+];
+
+// The page as a VGA draws it, 720x400 dots, each of the 400 lines shown on the rows of the
+// 540 that fall to it. Returns 0xRRGGBB per pixel.
+function renderVga(cells, glyphs) {
+  const out = new Uint32Array(720 * 540);
+  const lineOfRow = [];
+  for (let line = 0; line < 400; ++line)
+    for (let y = Math.floor((line * 540) / 400); y < Math.floor(((line + 1) * 540) / 400); ++y) lineOfRow[y] = line;
+  for (let y = 0; y < 540; ++y) {
+    const line = lineOfRow[y];
+    const row = Math.floor(line / 16);
+    for (let x = 0; x < 720; ++x) {
+      const column = Math.floor(x / 9);
+      const ch = cells.charCodeAt(2 * (row * 80 + column));
+      const attr = cells.charCodeAt(2 * (row * 80 + column) + 1);
+      const bits = glyphs[ch * 16 + (line % 16)];
+      let dot = x % 9;
+      if (dot === 8) dot = ch >= 0xc0 && ch <= 0xdf ? 7 : -1;
+      const on = dot >= 0 && ((bits << dot) & 0x80) !== 0;
+      out[y * 720 + x] = kPalette[on ? attr & 0x0f : (attr >> 4) & 0x07];
+    }
+  }
+  return out;
+}
+
+async function fontGlyphs() {
+  const psf = gunzipSync(await readFile(font));
+  assert.equal(psf[0], 0x36);
+  assert.equal(psf[1], 0x04);
+  assert.equal(psf[3], 16);
+  return psf.subarray(4, 4 + 256 * 16);
+}
+
+function rowText(cells, row) {
+  let text = '';
+  for (let c = 0; c < 80; ++c) text += cells[2 * ((row - 1) * 80 + c)];
+  return text;
+}
+
+async function until(what, f) {
+  const deadline = Date.now() + kLimit_ms;
+  for (;;) {
+    const value = await f();
+    if (value) return value;
+    if (Date.now() > deadline) assert.fail('timed out waiting for ' + what);
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
+
+// Keys as the browser's input sends them: a keydown carrying its text, then a keyup.
+const kNamed = {
+  Enter: { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' },
+  ArrowRight: { key: 'ArrowRight', code: 'ArrowRight', windowsVirtualKeyCode: 39 },
+  Space: { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
+  'Ctrl+C': { key: 'c', code: 'KeyC', windowsVirtualKeyCode: 67, modifiers: 2 },
+};
+
+function codeOf(c) {
+  if (/^[a-z]$/i.test(c)) return 'Key' + c.toUpperCase();
+  if (/^[0-9]$/.test(c)) return 'Digit' + c;
+  return { ' ': 'Space', ',': 'Comma', '.': 'Period', '@': 'Digit2', '-': 'Minus' }[c] || '';
+}
+
+async function press(cdp, name) {
+  const k = kNamed[name];
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...k });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...k, text: undefined });
+}
+
+async function type(cdp, text) {
+  for (const c of text) {
+    const k = { key: c, code: codeOf(c), text: c, unmodifiedText: c };
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', ...k });
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: c, code: k.code });
+  }
+}
+
+const frames = (page) => page.evaluate(() => Module.dravappHost.log.frames);
+const latest = async (page) => (await frames(page)).at(-1)?.cells || '';
+
+test('a whole application in the browser', { skip: lacking.length > 0 && process.env.CI !== 'true' ? 'missing: ' + lacking.join(', ') : false }, async () => {
+  if (lacking.length > 0) return;
+  const { serve, launch } = await import('./harness.js');
+  const server = await serve(site);
+  const downloads = await mkdtemp(join(tmpdir(), 'dravapp-downloads-'));
+  const chromium = await launch(downloads);
+  const { page } = chromium;
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  try {
+    await page.goto(server.url + '?frames');
+    const cdp = await page.createCDPSession();
+
+    // The title rises row by row, 25 steps, then holds 2 s under the menu.
+    const menuText = '.: apply for dravlens tovask as an ansi artist :.';
+    const log = await until('the menu', async () => {
+      const all = await frames(page);
+      return all.some((f) => rowText(f.cells, 25).includes(menuText)) ? all : null;
+    });
+    const menuAt = log.findIndex((f) => rowText(f.cells, 25).includes(menuText));
+    assert.equal(menuAt, 25, 'the 25 reveal steps come before the menu');
+    const title = log[24].cells;
+    for (let step = 1; step <= 25; ++step) {
+      const shown = log[step - 1].cells;
+      for (let row = 1; row <= 25; ++row) {
+        const expected = row >= 26 - step ? rowText(title, row - (25 - step)) : ' '.repeat(80);
+        assert.equal(rowText(shown, row), expected, `step ${step} row ${row}`);
+      }
+    }
+    // Waits never end early, so the steps and the hold take at least their time.
+    assert.ok(log[24].t - log[0].t >= 24 * 50 - 25, 'the reveal takes its 24 intervals of 50 ms');
+    assert.ok(log[25].t - log[24].t >= 2000 - 2, 'the title is held 2 s');
+
+    // The screen as a VGA shows it: every pixel from the font and the palette.
+    const glyphs = await fontGlyphs();
+    const canvas = await page.$('#screen');
+    const box = await canvas.boundingBox();
+    assert.deepEqual([box.width, box.height], [720, 540]);
+    const menuCells = log[25].cells;
+    const shot = await page.evaluate(() => {
+      const c = document.getElementById('screen');
+      return Array.from(c.getContext('2d').getImageData(0, 0, 720, 540).data);
+    });
+    const screenshot = await page.screenshot({ clip: { x: box.x, y: box.y, width: 720, height: 540 }, encoding: 'base64' });
+    const render = renderVga(menuCells, glyphs);
+    let differ = 0;
+    for (let i = 0; i < 720 * 540; ++i) {
+      const rgb = (shot[4 * i] << 16) | (shot[4 * i + 1] << 8) | shot[4 * i + 2];
+      if (rgb !== render[i]) ++differ;
+    }
+    assert.equal(differ, 0, 'pixels of the canvas that differ from the render');
+    const png = await decodePng(page, screenshot);
+    let shotDiffer = 0;
+    for (let i = 0; i < 720 * 540; ++i) {
+      const rgb = (png[4 * i] << 16) | (png[4 * i + 1] << 8) | png[4 * i + 2];
+      if (rgb !== render[i]) ++shotDiffer;
+    }
+    assert.equal(shotDiffer, 0, 'pixels of the screenshot that differ from the render');
+
+    // The menu: Right three times to the vga artist, Enter opens the form.
+    for (let i = 0; i < 3; ++i) await press(cdp, 'ArrowRight');
+    await until('the vga artist on the menu', async () => rowText(await latest(page), 25).includes('as a vga artist'));
+    await press(cdp, 'Enter');
+    await until('the form', async () => rowText(await latest(page), 1).includes("DRAVLEN'S TOVASK ANSI ARTIST APPLICATION FORM"));
+    await until('the first field', async () => rowText(await latest(page), 3).includes('\xfa'.repeat(19)));
+
+    // Every answer typed and accepted with Enter; the first name with a left click instead.
+    const answers = ['Lord Nikké', 'Nils', '7 years', 'ACiD, iCE', 'none', 'PabloDraw', 'Somebody',
+      'a', 'b', 'c', 'd', 'e', 'f', 'nils@example.org'];
+    for (const [i, answer] of answers.entries()) {
+      await type(cdp, answer);
+      if (i === 1) {
+        await page.mouse.click(box.x + 360, box.y + 270);
+      } else {
+        await press(cdp, 'Enter');
+      }
+    }
+    await until('the key prompt', async () => rowText(await latest(page), 25).includes('a key'));
+    await press(cdp, 'Space');
+    await until('the menu again', async () => rowText(await latest(page), 25).includes('as a vga artist'));
+
+    // The saved file is offered under the canvas; its download is what the terminal program writes.
+    const link = await until('the download link', () => page.$('#files a.download'));
+    assert.equal(await link.evaluate((a) => a.textContent), 'Lord Nik.APP');
+    await link.click();
+    const saved = join(downloads, 'Lord Nik.APP');
+    await until('the download', async () => existsSync(saved) && !(await readdir(downloads)).some((f) => f.endsWith('.crdownload')));
+    assert.deepEqual(await readFile(saved), await readFile(expectedFile));
+
+    // Ctrl-C breaks off: the last screen stays, the page says how it ended.
+    await press(cdp, 'Ctrl+C');
+    await until('the end', () => page.evaluate(() => document.body.dataset.exitCode === '255'));
+    assert.equal(await page.$eval('#end-message', (e) => e.textContent), '^C');
+    assert.equal(await page.$eval('#end', (e) => e.hidden), false);
+
+    // Started again, the folder is still there.
+    await Promise.all([page.waitForNavigation(), page.click('#again')]);
+    const kept = await until('the kept file', () => page.$('#files a.download'));
+    assert.equal(await kept.evaluate((a) => a.textContent), 'Lord Nik.APP');
+    assert.deepEqual(errors, []);
+  } finally {
+    await chromium.close();
+    await server.close();
+    await rm(downloads, { recursive: true, force: true });
+  }
+});
+
+// A PNG's RGBA pixels, decoded by the browser itself.
+async function decodePng(page, base64) {
+  return page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + data;
+    await image.decode();
+    const c = document.createElement('canvas');
+    c.width = image.width;
+    c.height = image.height;
+    const context = c.getContext('2d');
+    context.drawImage(image, 0, 0);
+    return Array.from(context.getImageData(0, 0, c.width, c.height).data);
+  }, base64);
+}
