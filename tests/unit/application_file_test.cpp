@@ -338,7 +338,12 @@ TEST_F(ApplicationFile, DiskFullPartWayLeavesEarlierContentAsItWas) {
 
 // A file this run creates is gone again after a failure at any of its steps.
 TEST_F(ApplicationFile, FaultSweepOfANewFileLeavesNoFile) {
+#ifndef __EMSCRIPTEN__
   std::vector<std::string> sites = {"0000:0512", "0000:0563", "0000:0571"};
+#else
+  // The browser's file systems have no unnamed files: the file is made under its name, no link step.
+  std::vector<std::string> sites = {"0000:0512", "0000:0563"};
+#endif
   for (int line = 0; line < 30; ++line) sites.push_back("0000:05E2");
   sites.push_back("0000:0617");
   for (std::size_t i = 0; i < sites.size(); ++i) {
@@ -394,6 +399,9 @@ TEST_F(ApplicationFile, ApplicationsAtTheSameTimeStayWhole) {
 // Programs applying under one new name at the same moment, round after round: the file always
 // starts with a record, never with the separator lines, whoever wins the race to make it.
 TEST_F(ApplicationFile, RaceToMakeTheFileGivesAFileOneProgramCouldHaveWritten) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "the browser build has no threads; its page runs one program at a time";
+#endif
   const int kRounds = 300;
   const int kRacers = 4;
   std::vector<Answers> answers;

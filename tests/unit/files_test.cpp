@@ -84,6 +84,9 @@ TEST_F(Files, SystemErrorsBecomeDosErrorCodes) {
       {Service::Append, 1, EXDEV, 31, FileStep::Open},  // anything else: general failure
   };
   for (const auto& c : kCases) {
+#ifdef __EMSCRIPTEN__
+    if (c.step == FileStep::Link) continue;  // the browser's file systems have no unnamed files
+#endif
     SCOPED_TRACE("errno " + std::to_string(c.error_number) + " at step " + std::to_string(c.step_number));
     FailFileStep(c.step_number, c.error_number);
     const FileStatus status = RunService(c.service);
@@ -130,6 +133,9 @@ TEST_F(Files, RealRefusals) {
 // A new file is locked before its name is there to be found, and shows up whole only through
 // its maker; an unfinished one leaves nothing behind.
 TEST_F(Files, NewFileIsLockedAsSoonAsItCanBeFound) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "the browser build has no file locks; its page runs one program at a time";
+#endif
   DosFile file;
   ASSERT_EQ(CreateNewFile("NEW.APP", file).error, 0);
   const int other = ::open("NEW.APP", O_RDWR | O_NOFOLLOW);
