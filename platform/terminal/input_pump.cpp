@@ -7,18 +7,37 @@
 
 namespace dravapp {
 
-void InputPump::WaitUntil(Clock::time_point until, PcInput& input) {
+void InputPump::WaitUntil(Clock::time_point pc_until, PcInput& input) {
   do {
-    WaitOnce(until, input);
-  } while (!gone_ && link_.Now() < until);
+    StandStill(input);
+    if (Breaking(input)) return;
+    WaitOnce(pc_until + stood_still_, input);
+  } while (!gone_ && (link_.HoldsPc() || PcNow() < pc_until));
 }
 
 void InputPump::WaitForInput(PcInput& input) {
-  while (!WaitOnce(std::nullopt, input)) {
-  }
+  do {
+    StandStill(input);
+    if (Breaking(input)) return;
+  } while (!WaitOnce(std::nullopt, input));
 }
 
-void InputPump::Poll(PcInput& input) { WaitOnce(link_.Now(), input); }
+void InputPump::Poll(PcInput& input) {
+  StandStill(input);
+  if (!Breaking(input)) WaitOnce(link_.Now(), input);
+}
+
+void InputPump::StandStill(PcInput& input) {
+  if (!link_.HoldsPc()) return;
+  const Clock::time_point since = link_.Now();
+  while (!gone_ && link_.HoldsPc() && !input.break_pending) {
+    PcInput dropped;
+    WaitOnce(std::nullopt, dropped);
+    if (!dropped.type_ahead.empty()) link_.Bell();
+    if (dropped.break_pending) input.RaiseBreak();
+  }
+  stood_still_ += link_.Now() - since;
+}
 
 void InputPump::ReadInput() {
   char buffer[4096];
@@ -60,9 +79,8 @@ bool InputPump::Deliver(PcInput& input) {
   return delivered;
 }
 
-// One wait on the link, until input, a signal, `until` (none: no limit), the end of an
-// Escape's wait for the rest of its sequence or the end of a shortest click. True when input
-// reached the PC, or when nothing more can come.
+// The wait ends early for the end of an Escape's wait for the rest of its sequence, or the end
+// of a shortest click.
 bool InputPump::WaitOnce(std::optional<Clock::time_point> until, PcInput& input) {
   if (gone_) return true;
   bool delivered = link_.TakeSignals(input);

@@ -1,6 +1,7 @@
 // The terminal's input brought to the PC while the program waits: bytes read and parsed, a
-// lone Escape told from a sequence by its wait, a click's press held long enough to be seen.
-// Time and bytes come through InputLink, so the pump runs on a fake clock in tests.
+// lone Escape told from a sequence by its wait, a click's press held long enough to be seen,
+// and the PC stood still while the terminal cannot show it. Time and bytes come through
+// InputLink, so the pump runs on a fake clock in tests.
 #pragma once
 
 #include <chrono>
@@ -30,6 +31,8 @@ class InputLink {
   // Act on the signals that arrived; true when one was a Ctrl-Break handed to `input`.
   virtual bool TakeSignals(PcInput& input) = 0;
   virtual void Bell() = 0;
+  // True while the PC must stand still: the window is too small to show its page.
+  virtual bool HoldsPc() = 0;
   // The terminal has gone: end the program as a hang-up does (the real link does not return).
   virtual void HangUp() = 0;
 };
@@ -44,12 +47,19 @@ class InputPump {
   // `mouse`: whether mouse reports reach the PC.
   InputPump(InputLink& link, bool mouse) : link_(link), mouse_(mouse) {}
 
-  void WaitUntil(Clock::time_point until, PcInput& input);
+  // The PC's clock: the link's, stopped while the PC stands still.
+  Clock::time_point PcNow() { return link_.Now() - stood_still_; }
+
+  // The PC's waits. While the link holds the PC they do not return: its clock stops, keys
+  // typed meanwhile are dropped with the bell, and only a Ctrl-Break ends the wait, at once.
+  void WaitUntil(Clock::time_point pc_until, PcInput& input);
   void WaitForInput(PcInput& input);
   void Poll(PcInput& input);
 
  private:
   bool WaitOnce(std::optional<Clock::time_point> until, PcInput& input);
+  void StandStill(PcInput& input);
+  bool Breaking(const PcInput& input) { return input.break_pending && link_.HoldsPc(); }
   bool Deliver(PcInput& input);
   void ReadInput();
 
@@ -60,6 +70,7 @@ class InputPump {
   std::vector<TerminalEvent> events_;
   Clock::time_point escape_deadline_{};
   Clock::time_point click_ends_{};
+  Clock::duration stood_still_{};
   PointerTracker pointer_;
 };
 

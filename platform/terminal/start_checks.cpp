@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <clocale>
+#include <cstdlib>
 
 #include <langinfo.h>
 #include <unistd.h>
@@ -25,14 +26,48 @@ bool IsUtf8(const char* codeset) {
   return name == "UTF8";
 }
 
+// The variable the character set comes from, as setlocale reads them, and the locale it names.
+struct LocaleSource {
+  std::string variable;
+  std::string name;
+};
+LocaleSource CharacterSetSource() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name != nullptr && *name != '\0') return {variable, name};
+  }
+  return {"LANG", ""};
+}
+
 }  // namespace
+
+std::optional<std::string> TakeUtf8Locale() {
+  // Only the character set matters here: a missing locale for, say, LC_TIME is no reason to stop.
+  if (std::setlocale(LC_ALL, "") == nullptr && std::setlocale(LC_CTYPE, "") == nullptr) {
+    const LocaleSource source = CharacterSetSource();
+    return "the locale " + source.name + " (" + source.variable + ") is not installed on this machine; " +
+           "install it (on Debian: dpkg-reconfigure locales) or set " + source.variable + "=C.UTF-8";
+  }
+  const std::string chosen = std::setlocale(LC_CTYPE, nullptr);
+  if (chosen == "C" || chosen == "POSIX") {
+    // No character set chosen (ssh's ForceCommand, cron, small containers): UTF-8, as Python does.
+    for (const char* utf8 : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+      if (std::setlocale(LC_CTYPE, utf8) != nullptr && IsUtf8(nl_langinfo(CODESET))) return std::nullopt;
+    std::setlocale(LC_CTYPE, chosen.c_str());
+    return "no UTF-8 locale is installed on this machine, not even C.UTF-8; install one (on Debian: the locales package)";
+  }
+  if (!IsUtf8(nl_langinfo(CODESET))) {
+    const LocaleSource source = CharacterSetSource();
+    return "the locale " + source.name + " (" + source.variable + ") has the character set " +
+           nl_langinfo(CODESET) + ", not UTF-8; set " + source.variable + " to a UTF-8 locale such as C.UTF-8";
+  }
+  return std::nullopt;
+}
 
 std::optional<std::string> RefusalOf(const char* term) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return "stdin and stdout must be a terminal";
   if (term == nullptr || *term == '\0') return "TERM is not set";
-  if (std::setlocale(LC_ALL, "") == nullptr || !IsUtf8(nl_langinfo(CODESET)))
-    return std::string("the locale's character set is ") + nl_langinfo(CODESET) +
-           ", not UTF-8; set LANG to a UTF-8 locale such as C.UTF-8";
+  if (auto refusal = TakeUtf8Locale()) return refusal;
   int status = 0;
   if (setupterm(term, STDOUT_FILENO, &status) != OK)
     return std::string("the terminal type '") + term + "' (TERM) is unknown";

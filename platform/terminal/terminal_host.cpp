@@ -56,7 +56,8 @@ class TerminalHost::Session final : private InputLink {
     return drawer_->Depth() == ColourDepth::Monochrome ? DisplayKind::Monochrome : DisplayKind::Colour;
   }
   bool MousePresent() const { return mouse_; }
-  Millis Elapsed() const { return std::chrono::duration_cast<Millis>(Clock::now() - start_); }
+  // The PC's time, which stands still with it while the window is too small.
+  Millis Elapsed() { return std::chrono::duration_cast<Millis>(pump_.PcNow() - start_); }
 
   void Present(const TextPage& page, const CursorState& cursor) {
     page_ = page;
@@ -82,6 +83,7 @@ class TerminalHost::Session final : private InputLink {
   Woke Wait(std::optional<Clock::time_point> wake) override { return tty::Wait(wake, terminal_signals::WaitMask()); }
   std::optional<std::size_t> Read(char* buffer, std::size_t size) override { return tty::Read(buffer, size); }
   void HangUp() override { GiveBackAndDie(SIGHUP); }
+  bool HoldsPc() override { return too_small_; }
 
   bool TakeSignals(PcInput& input) override {
     const terminal_signals::Arrived arrived = terminal_signals::Take();

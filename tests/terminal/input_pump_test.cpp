@@ -17,11 +17,13 @@ namespace {
 using Clock = InputLink::Clock;
 using std::chrono::milliseconds;
 
-// Bytes that arrive at given times; `gone` marks the terminal going away instead.
+// What the terminal does at given times: bytes arrive, it goes away, or its window becomes too
+// small for the page or large enough again.
 struct Arrival {
+  enum What { Bytes, Gone, Small, Large };
   int at_ms;
   std::string bytes;
-  bool gone = false;
+  What what = Bytes;
 };
 
 // A terminal on a fake clock: waits take no time but move the clock.
@@ -29,14 +31,15 @@ class FakeLink final : public InputLink {
   static constexpr Clock::time_point kEpoch = Clock::time_point{} + std::chrono::hours(1);
 
  public:
-  explicit FakeLink(std::vector<Arrival> script) : script_(std::move(script)) {}
+  explicit FakeLink(std::vector<Arrival> script, bool small = false) : script_(std::move(script)), small_(small) {}
 
   Clock::time_point Now() override { return now_; }
 
   Woke Wait(std::optional<Clock::time_point> wake) override {
     if (next_ < script_.size() && (!wake || At(script_[next_]) <= *wake)) {
       now_ = std::max(now_, At(script_[next_]));
-      return Woke::Readable;
+      const Arrival::What what = script_[next_].what;
+      return what == Arrival::Small || what == Arrival::Large ? Woke::Signalled : Woke::Readable;
     }
     if (!wake) {
       ADD_FAILURE() << "waited for input past the end of the script";
@@ -48,18 +51,28 @@ class FakeLink final : public InputLink {
 
   std::optional<std::size_t> Read(char* buffer, std::size_t size) override {
     const Arrival& arrival = script_[next_++];
-    if (arrival.gone) return std::nullopt;
+    if (arrival.what == Arrival::Gone) return std::nullopt;
     const std::size_t n = std::min(size, arrival.bytes.size());
     std::copy_n(arrival.bytes.begin(), n, buffer);
     return n;
   }
 
-  bool TakeSignals(PcInput&) override { return false; }
+  // A change of the window's size comes as a signal.
+  bool TakeSignals(PcInput&) override {
+    while (next_ < script_.size() && At(script_[next_]) <= now_ &&
+           (script_[next_].what == Arrival::Small || script_[next_].what == Arrival::Large))
+      small_ = script_[next_++].what == Arrival::Small;
+    return false;
+  }
   void Bell() override { ++bells; }
+  bool HoldsPc() override { return small_; }
   void HangUp() override { ++hang_ups; }
 
   static Clock::time_point At(int ms) { return kEpoch + milliseconds(ms); }
-  int Elapsed_ms() const { return static_cast<int>(std::chrono::duration_cast<milliseconds>(now_ - kEpoch).count()); }
+  static int Elapsed(Clock::time_point t) {
+    return static_cast<int>(std::chrono::duration_cast<milliseconds>(t - kEpoch).count());
+  }
+  int Elapsed_ms() const { return Elapsed(now_); }
 
   int bells = 0;
   int hang_ups = 0;
@@ -68,16 +81,20 @@ class FakeLink final : public InputLink {
   static Clock::time_point At(const Arrival& arrival) { return At(arrival.at_ms); }
   std::vector<Arrival> script_;
   std::size_t next_ = 0;
+  bool small_;
   Clock::time_point now_ = kEpoch;
 };
 
 // What the program does next, and what it finds when that returns.
 struct Step {
   enum Kind { WaitUntil, WaitForInput, Poll } kind;
-  int until_ms;  // WaitUntil only
-  int now_ms;
+  int until_ms;  // WaitUntil only, on the PC's clock
+  int now_ms;    // the terminal's clock when the step returns
   std::vector<KeyStroke> type_ahead;  // everything the PC's keyboard holds
   std::uint8_t buttons = 0;
+  int pc_ms = -1;  // the PC's clock, when it differs
+  int bells = 0;   // rung so far
+  bool breaking = false;
 };
 
 struct Case {
@@ -85,6 +102,7 @@ struct Case {
   bool mouse;
   std::vector<Arrival> script;
   std::vector<Step> steps;
+  bool starts_small = false;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -114,13 +132,28 @@ const std::vector<Case> kCases = {
      {{Step::WaitForInput, 0, 0, {}, 1}, {Step::WaitForInput, 0, 100, {}, 0}}},
     {"without a mouse its reports are dropped", false, {{0, kPress}, {10, "a"}},
      {{Step::WaitForInput, 0, 10, {kA}, 0}}},
+    // The PC stands still while the window is too small.
+    {"a small window stops the PC's clock", false, {{100, "", Arrival::Small}, {1100, "", Arrival::Large}},
+     {{Step::WaitUntil, 500, 1500, {}, 0, 500}, {Step::WaitUntil, 700, 1700, {}, 0, 700}}},
+    {"a window small from the start holds the first wait", false, {{300, "", Arrival::Large}},
+     {{Step::WaitUntil, 50, 350, {}, 0, 50}}, true},
+    {"keys typed while it is small are dropped with the bell", false,
+     {{0, "ab"}, {100, "", Arrival::Large}, {300, "c"}},
+     {{Step::WaitForInput, 0, 300, {{'c', 0x2E}}, 0, 200, 1}}, true},
+    {"a poll waits while it is small", false, {{0, "a"}, {400, "", Arrival::Large}},
+     {{Step::Poll, 0, 400, {}, 0, 0, 1}}, true},
+    {"a click while it is small does not reach the PC", true,
+     {{0, kPress}, {10, kRelease}, {200, "", Arrival::Large}, {250, "a"}},
+     {{Step::WaitForInput, 0, 250, {kA}, 0, 50}}, true},
+    {"Ctrl-C while it is small breaks at once", false, {{100, "\x03"}},
+     {{Step::WaitUntil, 2000, 100, {}, 0, 0, 0, true}, {Step::WaitForInput, 0, 100, {}, 0, 0, 0, true}}, true},
 };
 
 class InputPumpTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(InputPumpTest, HandsInputToThePcOnTime) {
   const Case& c = GetParam();
-  FakeLink link(c.script);
+  FakeLink link(c.script, c.starts_small);
   InputPump pump(link, c.mouse);
   PcInput input;
   input.mouse_present = c.mouse;
@@ -135,6 +168,9 @@ TEST_P(InputPumpTest, HandsInputToThePcOnTime) {
     EXPECT_EQ(std::vector<KeyStroke>(input.type_ahead.begin(), input.type_ahead.end()), step.type_ahead)
         << "step " << k;
     EXPECT_EQ(input.buttons_held, step.buttons) << "step " << k;
+    EXPECT_EQ(FakeLink::Elapsed(pump.PcNow()), step.pc_ms < 0 ? step.now_ms : step.pc_ms) << "step " << k;
+    EXPECT_EQ(link.bells, step.bells) << "step " << k;
+    EXPECT_EQ(input.break_pending, step.breaking) << "step " << k;
   }
   EXPECT_EQ(link.hang_ups, 0);
 }
@@ -160,7 +196,7 @@ TEST(InputPump, RefusedKeyRingsTheBell) {
 // return rather than spin.
 TEST(InputPump, TerminalGoneHangsUp) {
   for (const char* typed : {"", "ab"}) {
-    FakeLink link({{0, typed}, {10, "", true}});
+    FakeLink link({{0, typed}, {10, "", Arrival::Gone}});
     InputPump pump(link, false);
     PcInput input;
     if (*typed != '\0') pump.WaitForInput(input);
