@@ -62,8 +62,9 @@ constexpr int kPairsFor8 = 64;
 
 }  // namespace
 
-ColourDepth ChooseDepth(int colours, int pairs, bool no_color) {
+ColourDepth ChooseDepth(int colours, int pairs, bool no_color, bool rgb) {
   if (no_color || colours < 8) return ColourDepth::Monochrome;
+  if (rgb || colours > 256) return ColourDepth::Direct;
   if (colours >= 256 && pairs >= kPairsFor16) return ColourDepth::Palette256;
   if (colours >= 16 && pairs >= kPairsFor16) return ColourDepth::Sixteen;
   if (pairs >= kPairsFor8) return ColourDepth::Eight;
@@ -72,6 +73,10 @@ ColourDepth ChooseDepth(int colours, int pairs, bool no_color) {
 
 int PaletteEntryOf(std::uint8_t pc_colour) { return kPaletteEntries[pc_colour & 0x0F]; }
 int AnsiColourOf(std::uint8_t pc_colour) { return kAnsiOfPc[pc_colour & 0x07]; }
+int VgaRgbOf(std::uint8_t pc_colour) {
+  const Rgb& c = kVga[pc_colour & 0x0F];
+  return (c.r << 16) | (c.g << 8) | c.b;
+}
 
 TerminalLook LookOf(std::uint8_t attr, ColourDepth depth) {
   const std::uint8_t fg = ForegroundOf(attr);
@@ -82,6 +87,11 @@ TerminalLook LookOf(std::uint8_t attr, ColourDepth depth) {
     case ColourDepth::Palette256:
       look.foreground = PaletteEntryOf(fg);
       look.background = PaletteEntryOf(bg);
+      look.blank = fg == bg;
+      break;
+    case ColourDepth::Direct:
+      look.foreground = VgaRgbOf(fg);
+      look.background = VgaRgbOf(bg);
       look.blank = fg == bg;
       break;
     case ColourDepth::Sixteen:
@@ -107,6 +117,10 @@ TerminalLook LookOf(std::uint8_t attr, ColourDepth depth) {
   return look;
 }
 
+std::string RgbParameters(int rgb) {
+  return std::to_string((rgb >> 16) & 0xFF) + ";" + std::to_string((rgb >> 8) & 0xFF) + ";" + std::to_string(rgb & 0xFF);
+}
+
 std::string SgrOf(const TerminalLook& look, ColourDepth depth) {
   std::string sgr = "\x1b[0";
   if (look.bold) sgr += ";1";
@@ -116,6 +130,9 @@ std::string SgrOf(const TerminalLook& look, ColourDepth depth) {
   switch (depth) {
     case ColourDepth::Palette256:
       sgr += ";38;5;" + std::to_string(look.foreground) + ";48;5;" + std::to_string(look.background);
+      break;
+    case ColourDepth::Direct:
+      sgr += ";38;2;" + RgbParameters(look.foreground) + ";48;2;" + RgbParameters(look.background);
       break;
     case ColourDepth::Sixteen:
       sgr += ";" + std::to_string(look.foreground < 8 ? 30 + look.foreground : 90 + look.foreground - 8);

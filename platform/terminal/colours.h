@@ -12,18 +12,23 @@ enum class ColourDepth {
   Eight,       // the 8 ANSI colours, bold for the bright foregrounds
   Sixteen,     // the 16 ANSI colours
   Palette256,  // the xterm palette entries nearest the VGA colours, which themes leave alone
+  Direct,      // the exact VGA colours as 24-bit RGB
 };
 
-// colours and pairs as terminfo gives them; NO_COLOR set and not empty means monochrome.
-ColourDepth ChooseDepth(int colours, int pairs, bool no_color);
+// colours, pairs and the RGB flag as terminfo gives them; NO_COLOR set and not empty means
+// monochrome. Direct colour where the terminal takes RGB values: the RGB flag, or more colours
+// than a palette has.
+ColourDepth ChooseDepth(int colours, int pairs, bool no_color, bool rgb = false);
 
 // The xterm 256-colour entry (16-255) nearest the VGA colour `pc_colour` (0-15).
 int PaletteEntryOf(std::uint8_t pc_colour);
 // The ANSI colour number (0-7) of the PC colour's low three bits: the two orders differ.
 int AnsiColourOf(std::uint8_t pc_colour);
+// The VGA colour as 0xRRGGBB.
+int VgaRgbOf(std::uint8_t pc_colour);
 
 struct TerminalLook {
-  int foreground = -1;  // terminal colour number; -1 with no colours
+  int foreground = -1;  // terminal colour number (0xRRGGBB in direct colour); -1 with no colours
   int background = -1;
   bool bold = false;
   bool dim = false;
@@ -34,6 +39,9 @@ struct TerminalLook {
 };
 
 TerminalLook LookOf(std::uint8_t attr, ColourDepth depth);
+
+// "R;G;B" of 0xRRGGBB, as SGR 38;2 and 48;2 take it.
+std::string RgbParameters(int rgb);
 
 // The SGR sequence that sets `look` from scratch (it starts with a reset).
 std::string SgrOf(const TerminalLook& look, ColourDepth depth);

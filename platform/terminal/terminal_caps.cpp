@@ -1,0 +1,97 @@
+// Terminal capabilities from terminfo, through ncurses' tinfo alone.
+#include "platform/terminal/terminal_caps.h"
+
+#include <cstring>
+
+// Last: term.h defines a macro for every terminfo capability name.
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include <term.h>
+
+namespace dravapp {
+
+namespace {
+
+// A terminfo string, or empty when the terminal lacks it; padding ($<5>) removed, since the
+// strings are written as they are.
+std::string StringCap(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  std::string text;
+  for (const char* p = value; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* close = std::strchr(p, '>');
+      if (close != nullptr) {
+        p = close;
+        continue;
+      }
+    }
+    text += *p;
+  }
+  return text;
+}
+
+int NumberCap(const char* name) {
+  const int value = tigetnum(name);
+  return value < 0 ? 0 : value;
+}
+
+bool FlagCap(const char* name) { return tigetflag(name) > 0; }
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+TerminalCaps TerminalCaps::FromTerminfo() {
+  TerminalCaps caps;
+  struct Named {
+    std::string TerminalCaps::*field;
+    const char* name;
+  };
+  static const Named kStrings[] = {
+      {&TerminalCaps::cup, "cup"},     {&TerminalCaps::home, "home"},   {&TerminalCaps::cr, "cr"},
+      {&TerminalCaps::hpa, "hpa"},     {&TerminalCaps::vpa, "vpa"},     {&TerminalCaps::cuf, "cuf"},
+      {&TerminalCaps::cub, "cub"},     {&TerminalCaps::cuu, "cuu"},     {&TerminalCaps::cud, "cud"},
+      {&TerminalCaps::cuf1, "cuf1"},   {&TerminalCaps::cub1, "cub1"},   {&TerminalCaps::cuu1, "cuu1"},
+      {&TerminalCaps::cud1, "cud1"},   {&TerminalCaps::clear, "clear"}, {&TerminalCaps::el, "el"},
+      {&TerminalCaps::ech, "ech"},     {&TerminalCaps::rep, "rep"},     {&TerminalCaps::csr, "csr"},
+      {&TerminalCaps::ind, "ind"},     {&TerminalCaps::ri, "ri"},       {&TerminalCaps::indn, "indn"},
+      {&TerminalCaps::rin, "rin"},     {&TerminalCaps::il, "il"},       {&TerminalCaps::dl, "dl"},
+      {&TerminalCaps::il1, "il1"},     {&TerminalCaps::dl1, "dl1"},     {&TerminalCaps::sgr0, "sgr0"},
+      {&TerminalCaps::bold, "bold"},   {&TerminalCaps::dim, "dim"},     {&TerminalCaps::blink, "blink"},
+      {&TerminalCaps::rev, "rev"},     {&TerminalCaps::setaf, "setaf"}, {&TerminalCaps::setab, "setab"},
+      {&TerminalCaps::civis, "civis"}, {&TerminalCaps::cnorm, "cnorm"}, {&TerminalCaps::cvvis, "cvvis"},
+      {&TerminalCaps::Ss, "Ss"},       {&TerminalCaps::Se, "Se"},       {&TerminalCaps::smam, "smam"},
+      {&TerminalCaps::rmam, "rmam"},   {&TerminalCaps::smcup, "smcup"}, {&TerminalCaps::rmcup, "rmcup"},
+  };
+  for (const Named& named : kStrings) caps.*named.field = StringCap(named.name);
+  caps.colours = NumberCap("colors");
+  caps.pairs = NumberCap("pairs");
+  caps.rgb = FlagCap("RGB");
+  caps.bce = FlagCap("bce");
+  caps.am = FlagCap("am");
+  caps.xenl = FlagCap("xenl");
+  caps.ansi_sgr = (caps.sgr0.find("\x1b[m") != std::string::npos || caps.sgr0.find("\x1b[0m") != std::string::npos) &&
+                  (caps.setaf.empty() || StartsWith(caps.setaf, "\x1b[")) && (caps.bold.empty() || caps.bold == "\x1b[1m");
+  return caps;
+}
+
+std::optional<TerminalCaps> TerminalCaps::Of(const char* term) {
+  TERMINAL* previous = cur_term;
+  int status = 0;
+  if (setupterm(term, -1, &status) != OK) {
+    set_curterm(previous);
+    return std::nullopt;
+  }
+  TerminalCaps caps = FromTerminfo();
+  del_curterm(set_curterm(previous));
+  return caps;
+}
+
+std::string Expand(const std::string& cap, int p1, int p2) {
+  if (cap.empty()) return {};
+  const char* text = tiparm(cap.c_str(), p1, p2);
+  return text == nullptr ? std::string() : std::string(text);
+}
+
+}  // namespace dravapp

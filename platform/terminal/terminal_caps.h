@@ -1,0 +1,37 @@
+// What a terminal can do, read once from its terminfo entry: the strings the renderer writes
+// (parameters still in them, delays taken out) and the flags and numbers it decides by.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace dravapp {
+
+struct TerminalCaps {
+  // Cursor motion.
+  std::string cup, home, cr, hpa, vpa, cuf, cub, cuu, cud, cuf1, cub1, cuu1, cud1;
+  // Erasing, repeating, scrolling.
+  std::string clear, el, ech, rep, csr, ind, ri, indn, rin, il, dl, il1, dl1;
+  // The pen.
+  std::string sgr0, bold, dim, blink, rev, setaf, setab;
+  // The cursor's look, autowrap, the alternate screen.
+  std::string civis, cnorm, cvvis, Ss, Se, smam, rmam, smcup, rmcup;
+  int colours = 0;
+  int pairs = 0;
+  bool rgb = false;   // takes 24-bit colour values
+  bool bce = false;   // erasing fills with the pen's background
+  bool am = false;    // writing the last column wraps
+  bool xenl = false;  // ... only when the next character comes
+  // The pen is set with ECMA-48 SGR sequences, so several changes fit in one sequence.
+  bool ansi_sgr = false;
+
+  // The entry of the terminal set up with setupterm.
+  static TerminalCaps FromTerminfo();
+  // The entry of `term`, or nothing when terminfo has none.
+  static std::optional<TerminalCaps> Of(const char* term);
+};
+
+// `cap` with its parameters filled in (tparm); empty when `cap` is.
+std::string Expand(const std::string& cap, int p1 = 0, int p2 = 0);
+
+}  // namespace dravapp

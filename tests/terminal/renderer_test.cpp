@@ -1,0 +1,248 @@
+// The renderer's bytes played into a real terminal emulator (libvterm): every frame of whole
+// sessions must come out on its screen exactly as the page is, on terminals of every colour
+// model and of several sizes, with what each terminal lacks taken away.
+#include "platform/terminal/renderer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/virtual/virtual_host.h"
+#include "support/virtual_run.h"
+
+namespace dravapp {
+namespace {
+
+// A terminal emulator screen of rows x columns fed the renderer's bytes.
+class Emulator {
+ public:
+  Emulator(int rows, int columns) : vt_(vterm_new(rows, columns)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    static const VTermScreenCallbacks callbacks = [] {
+      VTermScreenCallbacks c{};
+      c.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+        auto* self = static_cast<Emulator*>(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = value->boolean != 0;
+        if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape_ = value->number;
+        return 1;
+      };
+      c.sb_pushline = [](int, const VTermScreenCell*, void* user) {
+        ++static_cast<Emulator*>(user)->scrolled_back_;
+        return 1;
+      };
+      return c;
+    }();
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void Resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
+  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  // The cell as the renderer counts it: colours in the model's numbering, -1 the default.
+  ScreenCell At(int row, int column, ColourDepth depth) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    const auto colour = [depth](const VTermColor& c, bool foreground) {
+      if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+      if (VTERM_COLOR_IS_INDEXED(&c)) return depth == ColourDepth::Direct ? -100 : int(c.indexed.idx);
+      return depth == ColourDepth::Direct ? (c.rgb.red << 16) | (c.rgb.green << 8) | c.rgb.blue : -200;
+    };
+    Pen pen{colour(cell.fg, true), colour(cell.bg, false), cell.attrs.bold != 0, false, cell.attrs.blink != 0,
+            cell.attrs.reverse != 0};
+    return CanonicalCell(cell.chars[0] == 0 ? U' ' : char32_t(cell.chars[0]), pen);
+  }
+  VTermPos Cursor() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos;
+  }
+  bool CursorVisible() const { return cursor_visible_; }
+  int CursorShape() const { return cursor_shape_; }
+  int ScrolledBack() const { return scrolled_back_; }
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+  bool cursor_visible_ = true;
+  int cursor_shape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
+  int scrolled_back_ = 0;
+};
+
+// libvterm has no dim: it is left out of the comparison.
+ScreenCell WithoutDim(ScreenCell cell) {
+  cell.pen.dim = false;
+  return cell;
+}
+
+TerminalCaps CapsOf(const char* term) {
+  const std::optional<TerminalCaps> caps = TerminalCaps::Of(term);
+  EXPECT_TRUE(caps.has_value()) << term;
+  return caps.value_or(TerminalCaps{});
+}
+
+struct Session {
+  const char* name;
+  DisplayKind display;
+  std::function<void(VirtualHost&)> script;
+};
+
+// Every form, typing and editing, a long paste, the menu walked both ways; each ends at the
+// closing screen.
+std::vector<Session> Sessions() {
+  return {
+      {"ansi form, typed and edited", DisplayKind::Colour,
+       [](VirtualHost& host) {
+         host.Press(keys::Right).Press(keys::Right).Press(keys::Left).Press(keys::Left).Press(keys::Enter);
+         host.Type("Lord Nikke").Press(keys::Left).Press(keys::Left).Press(keys::Insert).Type("xy");
+         host.Press(keys::Home).Press(keys::Delete).Press(keys::End).Press(keys::Backspace).Press(keys::Enter);
+         host.Type("words to be emptied").Press(keys::AltD).Type("\x80\x9a\xe1").Press(keys::Enter);
+         for (int field = 0; field < 12; ++field) host.Type("answer " + std::to_string(field)).Press(keys::Enter);
+         host.Press(keys::Char(' ')).Press(keys::Escape);
+       }},
+      {"ascii form, a long paste", DisplayKind::Colour,
+       [](VirtualHost& host) {
+         host.Press(keys::Right).Press(keys::Enter);
+         host.Type(std::string(200, 'p'));
+         for (int field = 0; field < 14; ++field) host.Press(keys::Escape);
+         host.Press(keys::Char(' ')).Press(keys::Escape);
+       }},
+      {"other form", DisplayKind::Colour,
+       [](VirtualHost& host) {
+         for (int i = 0; i < 4; ++i) host.Press(keys::Right);
+         host.Press(keys::Enter);
+         for (int field = 0; field < 11; ++field) host.Type("line " + std::string(field * 5, '-')).Press(keys::Enter);
+         host.Press(keys::Char(' '));
+         for (int i = 0; i < 4; ++i) host.Press(keys::Left);
+         host.Press(keys::Escape);
+       }},
+      {"rip and vga forms, monochrome display", DisplayKind::Monochrome,
+       [](VirtualHost& host) {
+         host.Press(keys::Right).Press(keys::Right).Press(keys::Enter);
+         for (int field = 0; field < 14; ++field) host.Press(keys::Escape);
+         host.Press(keys::Char(' ')).Press(keys::Right).Press(keys::Enter);
+         host.Type("vga");
+         for (int field = 0; field < 14; ++field) host.Press(keys::Escape);
+         host.Press(keys::Char(' ')).Press(keys::Escape);
+       }},
+  };
+}
+
+std::vector<Frame> FramesOf(const Session& session) {
+  char scratch[] = "/tmp/dravapp-renderer-XXXXXX";
+  EXPECT_NE(mkdtemp(scratch), nullptr);
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(scratch);
+  VirtualHost host(session.display);
+  session.script(host);
+  const testing::VirtualRun run = testing::RunVirtual(host);
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(scratch);
+  EXPECT_FALSE(run.ended_waiting) << session.name;
+  return host.Frames();
+}
+
+struct Terminal {
+  const char* name;
+  const char* term;
+  ColourDepth depth;
+  std::function<void(TerminalCaps&)> change;
+  int rows = kRows, columns = kColumns;
+  // From this frame on the window is this size (0: never resized).
+  std::size_t resize_at = 0;
+  int new_rows = 0, new_columns = 0;
+};
+
+std::vector<Terminal> Terminals() {
+  const auto same = [](TerminalCaps&) {};
+  return {
+      {"xterm-256color, pinned palette", "xterm-256color", ColourDepth::Palette256, same},
+      {"xterm-256color, direct colour", "xterm-256color", ColourDepth::Direct, [](TerminalCaps& c) { c.rgb = true; }},
+      {"xterm-256color, 16 colours", "xterm-256color", ColourDepth::Sixteen, same},
+      {"xterm, 8 colours and bold", "xterm", ColourDepth::Eight, same},
+      {"linux, no alternate screen", "linux", ColourDepth::Eight, same},
+      {"linux, larger", "linux", ColourDepth::Eight, same, 30, 100},
+      {"vt100, monochrome", "vt100", ColourDepth::Monochrome, same},
+      {"xterm-256color, resized larger and back", "xterm-256color", ColourDepth::Palette256, same, 25, 80, 40, 30,
+       100},
+      {"xterm-256color without bce, larger", "xterm-256color", ColourDepth::Palette256,
+       [](TerminalCaps& c) { c.bce = false; }, 26, 81},
+      {"xterm-256color with only cup and the colours", "xterm-256color", ColourDepth::Palette256,
+       [](TerminalCaps& c) {
+         c.hpa = c.vpa = c.cuf = c.cub = c.cuu = c.cud = c.cuf1 = c.cub1 = c.cuu1 = c.el = c.ech = c.rep = "";
+         c.csr = c.indn = c.rin = c.il = c.dl = c.il1 = c.dl1 = c.Ss = "";
+       }},
+      {"xterm-256color, scroll region only", "xterm-256color", ColourDepth::Palette256,
+       [](TerminalCaps& c) { c.il = c.dl = c.il1 = c.dl1 = c.indn = c.rin = ""; }},
+  };
+}
+
+TEST(Renderer, EveryFrameOfWholeSessionsShowsExactlyInATerminal) {
+  for (const Session& session : Sessions()) {
+    const std::vector<Frame> frames = FramesOf(session);
+    ASSERT_GT(frames.size(), 100u) << session.name;
+    for (const Terminal& terminal : Terminals()) {
+      SCOPED_TRACE(std::string(session.name) + " on " + terminal.name);
+      TerminalCaps caps = CapsOf(terminal.term);
+      terminal.change(caps);
+      Renderer renderer(caps, terminal.depth);
+      int rows = terminal.rows, columns = terminal.columns;
+      Emulator emulator(rows, columns);
+      renderer.Resize(rows, columns);
+      std::size_t bad_frames = 0;
+      for (std::size_t f = 0; f < frames.size() && bad_frames < 3; ++f) {
+        if (terminal.resize_at != 0 && (f == terminal.resize_at || f == 2 * terminal.resize_at)) {
+          rows = f == terminal.resize_at ? terminal.new_rows : terminal.rows;
+          columns = f == terminal.resize_at ? terminal.new_columns : terminal.columns;
+          emulator.Resize(rows, columns);
+          renderer.Resize(rows, columns);
+        }
+        const Frame& frame = frames[f];
+        emulator.Feed(renderer.Frame(frame.page, frame.cursor));
+        int wrong = 0;
+        std::string first_wrong;
+        for (int row = 1; row <= rows; ++row) {
+          for (int column = 1; column <= columns; ++column) {
+            const bool on_page = row <= kRows && column <= kColumns;
+            const ScreenCell want =
+                on_page ? WithoutDim(renderer.CellOf(frame.page.At(column, row))) : CanonicalCell(U' ', Pen{});
+            const ScreenCell got = emulator.At(row, column, terminal.depth);
+            if (got == want) continue;
+            if (wrong++ == 0)
+              first_wrong = "row " + std::to_string(row) + " column " + std::to_string(column) + ": glyph U+" +
+                            std::to_string(got.glyph) + " fg " + std::to_string(got.pen.foreground) + " bg " +
+                            std::to_string(got.pen.background) + ", want U+" + std::to_string(want.glyph) + " fg " +
+                            std::to_string(want.pen.foreground) + " bg " + std::to_string(want.pen.background);
+          }
+        }
+        const bool visible = frame.cursor.Visible();
+        bool cursor_right = emulator.CursorVisible() == visible || caps.civis.empty();
+        if (visible) {  // where it is hidden it may be anywhere
+          const VTermPos at = emulator.Cursor();
+          cursor_right = cursor_right && at.row == frame.cursor.row - 1 && at.col == frame.cursor.column - 1;
+        }
+        if (wrong > 0 || !cursor_right) {
+          ++bad_frames;
+          ADD_FAILURE() << "frame " << f << " at " << frame.at.count() << " ms: " << wrong << " cells wrong ("
+                        << first_wrong << "), cursor " << (cursor_right ? "right" : "wrong");
+        }
+      }
+      // Without an alternate screen the user's scroll-back is the terminal's own.
+      if (caps.smcup.empty()) {
+        EXPECT_EQ(emulator.ScrolledBack(), 0) << "rows pushed into the scroll-back";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dravapp
