@@ -15,16 +15,6 @@ constexpr std::array<std::string_view, kLayerCount> kLayerNames = {"glyphs", "fo
 constexpr std::string_view kSauceLinePrefix = "# sauce-";
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    lines.push_back(text.substr(0, end));
-    text.remove_prefix(std::min(end + 1, text.size()));
-  }
-  return lines;
-}
-
 // The bytes of `line` after its first `count` code points.
 std::string_view After(std::string_view line, std::size_t count) {
   std::size_t at = 0;
@@ -42,8 +32,7 @@ RowLines FindRows(const std::vector<std::string_view>& lines) {
   RowLines rows;
   int layer = -1;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string_view line = lines[i];
-    if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::string_view line = lines[i];
     if (line.empty() || line.front() == '#') continue;
     if (line.front() == '|') {
       if (layer >= 0) rows[static_cast<std::size_t>(layer)].push_back(i);
@@ -105,7 +94,7 @@ std::array<std::string, kRows> GlyphRows(const Picture& picture) {
 }  // namespace
 
 std::string WriteArt(const Picture& picture, const SauceFields& sauce, std::string_view previous) {
-  const std::vector<std::string_view> lines = Lines(previous);
+  const std::vector<std::string_view> lines = SourceLines(previous);
   const RowLines old_rows = FindRows(lines);
   const bool from_previous = !previous.empty();
   std::array<std::vector<std::string_view>, kLayerCount> old;
@@ -155,6 +144,9 @@ std::string WriteArt(const Picture& picture, const SauceFields& sauce, std::stri
     art += replaced + "\n";
   }
   if (!previous.ends_with('\n')) art.pop_back();
+  if (previous.find("\r\n") != std::string_view::npos) {  // a source kept with CR LF line ends stays so
+    for (std::size_t at = art.find('\n'); at != std::string::npos; at = art.find('\n', at + 2)) art.insert(at, 1, '\r');
+  }
   return art;
 }
 

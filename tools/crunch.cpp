@@ -53,12 +53,8 @@ std::array<std::vector<SourceRow>, kLayerCount> ReadLayers(std::string_view sour
   std::array<bool, kLayerCount> seen{};
   int layer = -1;
   int line_number = 0;
-  while (!source.empty()) {
-    const std::size_t end = std::min(source.find('\n'), source.size());
-    std::string_view line = source.substr(0, end);
-    source.remove_prefix(std::min(end + 1, source.size()));
+  for (const std::string_view line : SourceLines(source)) {
     ++line_number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
     if (line.front() == kBar) {
       if (layer < 0) Fail(line_number, 0, "a row before any layer name");
@@ -116,6 +112,18 @@ void PutRun(std::vector<std::uint8_t>& out, std::uint8_t ch, std::size_t count) 
 }
 
 }  // namespace
+
+std::vector<std::string_view> SourceLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+  }
+  return lines;
+}
 
 std::string HexByte(std::uint8_t byte) {
   char hex[4];

@@ -36,6 +36,9 @@ struct ArtError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The lines of a text, without their line ends (LF or CR LF).
+std::vector<std::string_view> SourceLines(std::string_view text);
+
 // "1Ah": a byte as messages name it.
 std::string HexByte(std::uint8_t byte);
 

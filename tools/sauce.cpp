@@ -90,6 +90,7 @@ SaucedFile SplitSauce(std::string_view file) {
   if (!sauce.fields.date.empty() && !IsDate(sauce.fields.date)) {
     throw ArtError("the SAUCE date \"" + sauce.fields.date + "\" is not a date written CCYYMMDD");
   }
+  sauce.file_size = LittleEndian(record.substr(90, 4));
   sauce.data_type = static_cast<std::uint8_t>(record[94]);
   sauce.file_type = static_cast<std::uint8_t>(record[95]);
   sauce.width = static_cast<std::uint16_t>(LittleEndian(record.substr(96, 2)));
@@ -160,13 +161,9 @@ SauceFields ReadSauceLines(std::string_view source) {
   SauceFields fields;
   std::array<bool, kKeys.size()> seen{};
   int line_number = 0;
-  while (!source.empty()) {
-    const std::size_t end = std::min(source.find('\n'), source.size());
-    std::string_view line = source.substr(0, end);
-    source.remove_prefix(std::min(end + 1, source.size()));
+  for (std::string_view line : SourceLines(source)) {
     ++line_number;
     if (!line.starts_with(kLinePrefix)) continue;
-    if (line.ends_with('\r')) line.remove_suffix(1);
     line.remove_prefix(kLinePrefix.size());
     const std::string where = "line " + std::to_string(line_number);
     const std::size_t colon = line.find(':');

@@ -41,6 +41,7 @@ struct SauceRecord {
   std::uint16_t lines = 0;  // TInfo2
   std::uint8_t flags = 0;   // TFlags
   std::string font;         // TInfoS, without its padding
+  std::uint32_t file_size = 0;  // the bytes of picture before the record, or 0 when not given
 };
 
 inline constexpr std::uint8_t kSauceIceColours = 0x01;  // TFlags: the blink bit is a bright background

@@ -316,7 +316,11 @@ Imported ImportAnsi(std::string_view file) {
       Refuse(std::to_string(split.sauce->width) + " columns wide (SAUCE): the page is 80");
     }
   }
-  return {AnsiReader(split.data).Read(), FieldsOf(split.sauce)};
+  // The picture ends at the record's FileSize where that comes first; a size past the EOF
+  // character, as some editors write, is no reason to read the record as picture.
+  std::string_view data = split.data;
+  if (split.sauce && split.sauce->file_size != 0) data = data.substr(0, split.sauce->file_size);
+  return {AnsiReader(data).Read(), FieldsOf(split.sauce)};
 }
 
 Imported ImportByName(std::string_view name, std::string_view file) {

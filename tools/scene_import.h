@@ -24,7 +24,8 @@ Imported ImportBin(std::string_view file);
 Imported ImportXBin(std::string_view file);
 // ANSI as the editors write it: CUP, CUU, CUD, CUF, CUB, saving and restoring the cursor,
 // SGR 0, 1, 5, 7, 22, 25, 27, 30-37 and 40-47, ED, EL, CR and LF, the wrap after column 80, and
-// the end at 1Ah or at the SAUCE record. Nothing may be written below row 25.
+// the end at 1Ah, at the SAUCE record or at the size the record gives. Nothing may be written
+// below row 25.
 Imported ImportAnsi(std::string_view file);
 // The reader the file name's extension (.bin, .xb, .ans, in any case) calls for.
 Imported ImportByName(std::string_view name, std::string_view file);

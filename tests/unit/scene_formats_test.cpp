@@ -315,6 +315,18 @@ TEST(SceneImport, ReadsTheAnsiTheEditorsWrite) {
   }
 }
 
+TEST(SceneImport, AnsiEndsWhereItsRecordSaysIfThatComesFirst) {
+  const auto with_size = [](std::uint32_t size) {
+    std::string file = WithSauce("abcd", SauceKind::kAnsi);
+    for (int i = 0; i < 4; ++i) file[file.size() - 128 + 90 + static_cast<std::size_t>(i)] = static_cast<char>(size >> (8 * i));
+    return ImportAnsi(file).picture;
+  };
+  const auto shown = [](const Picture& p) { return std::string{static_cast<char>(p.cells[0]->ch), static_cast<char>(p.cells[3]->ch)}; };
+  EXPECT_EQ(shown(with_size(2)), "a ");
+  EXPECT_EQ(shown(with_size(0)), "ad");
+  EXPECT_EQ(shown(with_size(5)), "ad");  // one past the EOF character, as some editors count
+}
+
 TEST(SceneImport, ReadsCompressedXBinRunsAcrossRows) {
   // Two rows: 3 plain cells, 64 and 6 of one character in changing colours, 5 of one colour
   // with changing characters, then one cell 82 times, over the row's end.
@@ -337,6 +349,33 @@ TEST(SceneImport, ReadsCompressedXBinRunsAcrossRows) {
   EXPECT_EQ(at(79, 1), (Cell{' ', 0x70}));  // a NUL comes in as a space
   EXPECT_EQ(at(80, 2), (Cell{' ', 0x70}));
   EXPECT_EQ(at(1, 3), Cell{});  // rows the file leaves out are blank
+}
+
+// --- Writing sources ---
+
+TEST(WriteArt, KeepsTheSourceItReplacesAndChangesOnlyWhatChanged) {
+  // CR LF line ends, notes after rows, lowercase digits and repeats, no SAUCE lines yet.
+  std::string previous = "# a picture\r\n# drawn by hand\r\n\r\nglyphs\r\n";
+  const auto rows = [&](const std::string& first, const std::string& rest, const std::string& last) {
+    for (int row = 1; row <= kRows; ++row) {
+      previous += "|" + (row == 1 ? first : row == kRows ? last : rest) + "| note " + std::to_string(row) + "\r\n";
+    }
+  };
+  rows("Hi" + std::string(78, ' '), std::string(80, ' '), std::string(80, ' '));
+  previous += "\r\nforeground\r\n";
+  rows("a..7" + std::string(76, '7'), std::string(80, '.'), std::string(70, '.') + std::string(10, '-'));
+  previous += "background\r\n";
+  rows("0" + std::string(79, '.'), std::string(80, '.'), std::string(70, '.') + std::string(10, '-'));
+
+  Picture picture = ParseArt(previous);
+  EXPECT_EQ(WriteArt(picture, {}, previous).find("# sauce-title:\r\n# sauce-author:\r\n# sauce-date:\r\n\r\nglyphs"),
+            std::string("# a picture\r\n# drawn by hand\r\n").size());
+
+  picture.cells[1]->attr = 0x0C;  // row 1, column 2: light red where it was light green
+  std::string expected = previous;
+  expected.replace(expected.find("|a..7"), 5, "|aCA7");  // the repeat after it now needs its digit
+  expected.insert(expected.find("\r\nglyphs"), "# sauce-title: T\r\n# sauce-author: A\r\n# sauce-date: 20261221\r\n");
+  EXPECT_EQ(WriteArt(picture, {"T", "A", "20261221", {}}, previous), expected);
 }
 
 // --- Unwritten cells ---
