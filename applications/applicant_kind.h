@@ -6,8 +6,8 @@
 
 namespace dravapp {
 
-enum class ApplicantKind { AnsiArtist, AsciiArtist, RipArtist, VgaArtist, OtherApplicant };
-inline constexpr int kApplicantKinds = 5;
+enum class ApplicantKind { AnsiArtist, AsciiArtist, RipArtist, VgaArtist, OtherApplicant, Count };
+inline constexpr int kApplicantKinds = static_cast<int>(ApplicantKind::Count);
 
 // A text of the program: up to 255 code page 437 characters, one byte each.
 using Text = std::string;

@@ -11,6 +11,7 @@
 #include "platform/pc/cp437.h"
 #include "platform/dos/files.h"
 #include "platform/dos/runtime_error.h"
+#include "platform/pc/tables.h"
 
 namespace dravapp {
 
@@ -20,22 +21,26 @@ constexpr std::size_t kNameChars = 8;
 constexpr std::string_view kExtension = ".APP";
 
 // Where each file step sits in this program, for the run-time error report.
-constexpr std::array<CodeAddress, kFileSteps> kFailureSites = {{
-    {0x0000, 0x0512},  // Create
-    {0x0000, 0x0547},  // Open
-    {0x0000, 0x0563},  // Lock
-    {0x0000, 0x0571},  // Link
-    {0x0000, 0x0589},  // ReadTail
-    {0x0000, 0x05B4},  // Cut
-    {0x0000, 0x05E2},  // Write
-    {0x0000, 0x0617},  // Close
-}};
+struct FailureSite {
+  FileStep step;
+  CodeAddress at;
+};
+constexpr auto kFailureSites = OneRowPerValue<&FailureSite::step>(std::to_array<FailureSite>({
+    {FileStep::Create, {0x0000, 0x0512}},
+    {FileStep::Open, {0x0000, 0x0547}},
+    {FileStep::Lock, {0x0000, 0x0563}},
+    {FileStep::Link, {0x0000, 0x0571}},
+    {FileStep::ReadTail, {0x0000, 0x0589}},
+    {FileStep::Cut, {0x0000, 0x05B4}},
+    {FileStep::Write, {0x0000, 0x05E2}},
+    {FileStep::Close, {0x0000, 0x0617}},
+}));
 
 // Another program applying under the same name may create or remove the file between our look
 // and our open; then we look again, a few times.
 constexpr int kOpenAttempts = 3;
 
-constexpr std::array<std::string_view, kLogoLines> kLogo = {
+constexpr auto kLogo = std::to_array<std::string_view>({
     R"(  ____     ____      ____    _     _   _       _____   __   _    ____    .)",
     R"( |  _ \   |  _ \    / __ \  | |   | | | |     |  ___| |  \ | |  / ___|     .)",
     R"( | | \ \  | |_) |  | (__) | \ \   / / | |     | |__   |   \| | ( (__       :)",
@@ -48,10 +53,12 @@ constexpr std::array<std::string_view, kLogoLines> kLogo = {
     R"(     | |    | |  | |  \ \_/ /  |  __  |  \__ \  |   (       -------- --- -- -)",
     R"(     | |    | |__| |   \   /   | |  | |  ___) ) | |\ \      ------- --- -- -)",
     R"(     |_|     \____/     \_/    |_|  |_| |____/  |_| \_\     ------ --- -- -)",
-};
+});
+static_assert(kLogo.size() == kLogoLines);
 
 constexpr bool LogoFits() {
-  constexpr std::array<std::size_t, kLogoLines> kLengths = {74, 76, 76, 78, 78, 77, 76, 75, 77, 77, 76, 75};
+  constexpr auto kLengths = std::to_array<std::size_t>({74, 76, 76, 78, 78, 77, 76, 75, 77, 77, 76, 75});
+  static_assert(kLengths.size() == kLogo.size());
   constexpr std::string_view kStrokes = " _\\/|:().-";
   for (std::size_t i = 0; i < kLogo.size(); ++i) {
     const std::string_view line = kLogo[i];
@@ -71,19 +78,20 @@ constexpr std::string_view kTitleEnd = "   a p p l i c a t i o n";
 constexpr std::size_t kTitleWidth = 75;
 
 struct KindTexts {
+  ApplicantKind kind;
   std::string_view spaced_word;  // the kind in the title line
   std::size_t title_lead;        // spaces before and after the title
   std::size_t title_trail;
   std::string_view editor_label;
   std::string_view third_abbreviation_label;
 };
-constexpr std::array<KindTexts, kApplicantKinds> kKinds = {{
-    {"a n s i", 7, 5, " - ansi editor used: ", " - av: "},
-    {"a s c i i", 6, 4, " - ascii editor used: ", " - rmrs: "},
-    {"r i p", 8, 6, " - rip editor used: ", " - av: "},
-    {"v g a", 8, 6, " - vga editor used: ", " - av: "},
-    {"o t h e r", 6, 4, {}, {}},
-}};
+constexpr auto kKinds = OneRowPerValue<&KindTexts::kind>(std::to_array<KindTexts>({
+    {ApplicantKind::AnsiArtist, "a n s i", 7, 5, " - ansi editor used: ", " - av: "},
+    {ApplicantKind::AsciiArtist, "a s c i i", 6, 4, " - ascii editor used: ", " - rmrs: "},
+    {ApplicantKind::RipArtist, "r i p", 8, 6, " - rip editor used: ", " - av: "},
+    {ApplicantKind::VgaArtist, "v g a", 8, 6, " - vga editor used: ", " - av: "},
+    {ApplicantKind::OtherApplicant, "o t h e r", 6, 4, {}, {}},
+}));
 static_assert(std::all_of(kKinds.begin(), kKinds.end(), [](const KindTexts& k) {
   return k.title_lead + kTitleGroup.size() + k.spaced_word.size() + kTitleEnd.size() + k.title_trail == kTitleWidth;
 }));
@@ -184,7 +192,7 @@ bool OpenApplicationFile(const Text& name, DosFile& file, FileStatus& status) {
 
 [[noreturn]] void Fail(DosFile& file, const FileStatus& status) {
   AbandonFile(file);
-  RunTimeError(status.error, kFailureSites[static_cast<std::size_t>(status.step)]);
+  RunTimeError(status.error, kFailureSites[static_cast<std::size_t>(status.step)].at);
 }
 
 }  // namespace

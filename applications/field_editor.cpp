@@ -17,18 +17,17 @@ namespace dravapp {
 
 namespace {
 
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEscape = 27;
+constexpr std::uint8_t kBackspace = keys::Backspace.ch;
+constexpr std::uint8_t kEscape = keys::Escape.ch;
 constexpr std::uint8_t kFirstTyped = 32;  // below: control codes, ignored
 
-// Extended codes: 128 + scan code.
-constexpr std::uint8_t kAltD = 160;
-constexpr std::uint8_t kHome = 199;
-constexpr std::uint8_t kLeft = 203;
-constexpr std::uint8_t kRight = 205;
-constexpr std::uint8_t kEnd = 207;
-constexpr std::uint8_t kInsert = 210;
-constexpr std::uint8_t kDelete = 211;
+constexpr std::uint8_t kAltD = ExtendedCodeOf(keys::AltD);
+constexpr std::uint8_t kHome = ExtendedCodeOf(keys::Home);
+constexpr std::uint8_t kLeft = ExtendedCodeOf(keys::Left);
+constexpr std::uint8_t kRight = ExtendedCodeOf(keys::Right);
+constexpr std::uint8_t kEnd = ExtendedCodeOf(keys::End);
+constexpr std::uint8_t kInsert = ExtendedCodeOf(keys::Insert);
+constexpr std::uint8_t kDelete = ExtendedCodeOf(keys::Delete);
 
 constexpr int kBeepTone_hz = 500;
 constexpr std::chrono::milliseconds kBeepLength{50};

@@ -10,7 +10,7 @@ FieldSettings field_settings;
 
 namespace {
 constexpr std::uint8_t kMiddleDot = 250;
-constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEnter = keys::Enter.ch;
 constexpr std::uint8_t kColourFieldAttribute = MakeAttribute(White, Black);
 constexpr std::uint8_t kMonochromeFieldAttribute = MakeAttribute(Black, LightGrey);
 }  // namespace

@@ -25,23 +25,26 @@ struct FormField {
   int width;
 };
 
-constexpr std::array<FormField, kArtistAnswers> kArtistFields = {{
+constexpr auto kArtistFields = std::to_array<FormField>({
     {3, 27, 52}, {4, 27, 52}, {5, 27, 52}, {6, 27, 52}, {7, 27, 52}, {8, 27, 52}, {9, 27, 52},
     {14, 10, 69}, {15, 10, 69}, {16, 10, 69}, {17, 10, 69}, {18, 10, 69}, {19, 10, 69},
     {21, 19, 60},
-}};
+});
+static_assert(kArtistFields.size() == kArtistAnswers);
 
 // The ascii screen's colons stand one column further right, and so do its first seven fields.
-constexpr std::array<FormField, kArtistAnswers> kAsciiFields = {{
+constexpr auto kAsciiFields = std::to_array<FormField>({
     {3, 28, 51}, {4, 28, 51}, {5, 28, 51}, {6, 28, 51}, {7, 28, 51}, {8, 28, 51}, {9, 28, 51},
     {14, 10, 69}, {15, 10, 69}, {16, 10, 69}, {17, 10, 69}, {18, 10, 69}, {19, 10, 69},
     {21, 19, 60},
-}};
+});
+static_assert(kAsciiFields.size() == kArtistAnswers);
 
-constexpr std::array<FormField, kOtherAnswers> kOtherFields = {{
+constexpr auto kOtherFields = std::to_array<FormField>({
     {3, 27, 52}, {4, 27, 52}, {5, 27, 52}, {6, 27, 52}, {7, 27, 52},
     {12, 3, 76}, {13, 3, 76}, {14, 3, 76}, {15, 3, 76}, {16, 3, 76}, {17, 3, 76},
-}};
+});
+static_assert(kOtherFields.size() == kOtherAnswers);
 
 constexpr int kRefusalRow = 23;
 constexpr std::string_view kRefusal = "application file not saved due to unidentified handle field";

@@ -35,12 +35,21 @@ constexpr ScanRange kScanRanges[] = {
 };
 static_assert(std::size(kScanRanges) == 9);
 
-std::optional<std::uint8_t> CodeOfScan(std::uint8_t scan) {
+constexpr std::optional<std::uint8_t> CodeOfScan(std::uint8_t scan) {
   for (const ScanRange& range : kScanRanges) {
     if (scan >= range.first && scan <= range.last) return static_cast<std::uint8_t>(scan + range.code_offset);
   }
   return std::nullopt;
 }
+
+// The editor's keys take their codes from ExtendedCodeOf; they must be the codes read here.
+constexpr bool EditorKeysReadAsNamed() {
+  for (const KeyStroke key : {keys::AltD, keys::Home, keys::Left, keys::Right, keys::End, keys::Insert, keys::Delete}) {
+    if (CodeOfScan(key.scan) != ExtendedCodeOf(key)) return false;
+  }
+  return true;
+}
+static_assert(EditorKeysReadAsNamed());
 
 bool mouse_present = false;
 

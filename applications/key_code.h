@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/pc/input.h"
+
 namespace dravapp {
 
 // An ordinary key is its character code; extended keys and mouse events have `extended` set.
@@ -11,6 +13,10 @@ struct KeyCode {
   bool extended = false;
   friend bool operator==(const KeyCode&, const KeyCode&) = default;
 };
+
+// The code of an extended key of the main block (Alt+letters, F1-F10, the cursor keys):
+// 128 + its scan code.
+constexpr std::uint8_t ExtendedCodeOf(KeyStroke key) { return static_cast<std::uint8_t>(128 + key.scan); }
 
 // Mouse events, all extended.
 inline constexpr std::uint8_t kPointerUp = 128;

@@ -19,12 +19,12 @@ struct PromptFrame {
   std::string_view text;
 };
 
-constexpr std::array<PromptFrame, 4> kFrames = {{
+constexpr auto kFrames = std::to_array<PromptFrame>({
     {LightCyan, " press \xC4 a key "},
     {LightCyan, " press / a key "},
     {Cyan, " press \xB3 a key "},
     {Cyan, " press \\ a key "},
-}};
+});
 static_assert(kFrames.size() == 4);
 
 constexpr std::chrono::milliseconds kFrameTime{200};

@@ -6,7 +6,9 @@
 
 #include "applications/forms.h"
 #include "platform/pc/console.h"
+#include "platform/pc/input.h"
 #include "platform/pc/keyboard.h"
+#include "platform/pc/tables.h"
 #include "screens/status_line.h"
 
 namespace dravapp {
@@ -20,27 +22,27 @@ constexpr int kStatusRow = 25;
 constexpr char kLightShade = '\xB0';  // the highlight's brackets
 
 struct MenuItem {
+  ApplicantKind kind;
   int column;
   std::string_view label;
   std::string_view status;
 };
 
-constexpr std::array<MenuItem, kApplicantKinds> kMenuItems = {{
-    {5, " ansi artist ", "apply for dravlens tovask as an ansi artist "},
-    {20, " ascii artist ", "apply for dravlens tovask as an ascii artist "},
-    {36, " rip artist ", "apply for dravlens tovask as a rip artist "},
-    {50, " vga artist ", "apply for dravlens tovask as a vga artist "},
-    {64, " apply other ", "apply for dravlens tovask as \"other\" "},
-}};
-static_assert(kMenuItems.size() == kApplicantKinds);
+constexpr auto kMenuItems = OneRowPerValue<&MenuItem::kind>(std::to_array<MenuItem>({
+    {ApplicantKind::AnsiArtist, 5, " ansi artist ", "apply for dravlens tovask as an ansi artist "},
+    {ApplicantKind::AsciiArtist, 20, " ascii artist ", "apply for dravlens tovask as an ascii artist "},
+    {ApplicantKind::RipArtist, 36, " rip artist ", "apply for dravlens tovask as a rip artist "},
+    {ApplicantKind::VgaArtist, 50, " vga artist ", "apply for dravlens tovask as a vga artist "},
+    {ApplicantKind::OtherApplicant, 64, " apply other ", "apply for dravlens tovask as \"other\" "},
+}));
 
 const MenuItem& ItemOf(ApplicantKind kind) { return kMenuItems[static_cast<std::size_t>(kind)]; }
 
-constexpr int kEscape = 27;
-constexpr int kEnter = 13;
-constexpr int kExtended = 0;
-constexpr int kScanLeft = 75;
-constexpr int kScanRight = 77;
+constexpr int kEscape = keys::Escape.ch;
+constexpr int kEnter = keys::Enter.ch;
+constexpr int kExtended = 0;  // the first read of an extended key
+constexpr int kScanLeft = keys::Left.scan;
+constexpr int kScanRight = keys::Right.scan;
 
 }  // namespace
 

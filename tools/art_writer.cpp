@@ -10,8 +10,6 @@ namespace dravapp::crunch_tool {
 
 namespace {
 
-enum Layer { kGlyphs, kForeground, kBackground, kLayerCount };
-constexpr std::array<std::string_view, kLayerCount> kLayerNames = {"glyphs", "foreground", "background"};
 constexpr std::string_view kSauceLinePrefix = "# sauce-";
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 

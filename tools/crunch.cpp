@@ -12,8 +12,6 @@ namespace dravapp::crunch_tool {
 
 namespace {
 
-enum Layer { kGlyphs, kForeground, kBackground, kLayerCount };
-constexpr std::array<std::string_view, kLayerCount> kLayerNames = {"glyphs", "foreground", "background"};
 constexpr char kUnwritten = '-';
 constexpr char kSameAsBefore = '.';
 constexpr char kBar = '|';

@@ -25,6 +25,11 @@ namespace dravapp::crunch_tool {
 
 inline constexpr std::size_t kPageCells = static_cast<std::size_t>(kColumns) * kRows;
 
+// The layers of a picture source, and the names they go by in it.
+enum Layer { kGlyphs, kForeground, kBackground, kLayerCount };
+inline constexpr auto kLayerNames = std::to_array<std::string_view>({"glyphs", "foreground", "background"});
+static_assert(kLayerNames.size() == kLayerCount);
+
 // Every cell of the page, or nothing where the picture leaves the cleared blank.
 struct Picture {
   std::array<std::optional<Cell>, kPageCells> cells{};

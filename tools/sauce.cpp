@@ -28,8 +28,8 @@ struct Key {
   std::string_view name;
   std::size_t width;
 };
-constexpr std::array<Key, 4> kKeys = {{{"title", kTitleSize}, {"author", kAuthorSize}, {"date", kDateSize},
-                                       {"comment", kCommentSize}}};
+constexpr auto kKeys = std::to_array<Key>({{"title", kTitleSize}, {"author", kAuthorSize}, {"date", kDateSize},
+                                          {"comment", kCommentSize}});
 
 bool IsDate(std::string_view date) {
   if (date.size() != kDateSize || !std::all_of(date.begin(), date.end(), [](char c) { return c >= '0' && c <= '9'; })) {

@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "platform/pc/palette.h"
+
 namespace dravapp::crunch_tool {
 
 namespace {
@@ -10,13 +12,11 @@ namespace {
 constexpr int kFontHeight = 16;
 
 std::string Sgr(std::uint8_t attr) {
-  // ANSI numbers its colours with red in bit 0; the PC puts blue there.
-  constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
   std::string sgr = "\x1b[0";
   if (ForegroundOf(attr) & 0x08) sgr += ";1";
   if (BlinksIn(attr)) sgr += ";5";
-  sgr += ";3" + std::to_string(kAnsiColour[ForegroundOf(attr) & 0x07]);
-  sgr += ";4" + std::to_string(kAnsiColour[BackgroundOf(attr)]) + "m";
+  sgr += ";3" + std::to_string(AnsiColourOf(ForegroundOf(attr)));
+  sgr += ";4" + std::to_string(AnsiColourOf(BackgroundOf(attr))) + "m";
   return sgr;
 }
 

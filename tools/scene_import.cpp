@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/pc/palette.h"
 #include "tools/art_writer.h"
 
 namespace dravapp::crunch_tool {
@@ -178,9 +179,9 @@ class AnsiReader {
       } else if (code == 7 || code == 27) {
         reverse_ = code == 7;
       } else if (code >= 30 && code <= 37) {
-        foreground_ = kPcColour[static_cast<std::size_t>(code - 30)];
+        foreground_ = PcColourOfAnsi(code - 30);
       } else if (code >= 40 && code <= 47) {
-        background_ = kPcColour[static_cast<std::size_t>(code - 40)];
+        background_ = PcColourOfAnsi(code - 40);
       } else {
         Fail("SGR " + std::to_string(code) + " (ESC[" + body + "m), which the program cannot show");
       }
@@ -216,9 +217,6 @@ class AnsiReader {
       default: Fail("an erase the importer does not read: ESC[" + body + "K");
     }
   }
-
-  // ANSI numbers its colours with red in bit 0; the PC puts blue there.
-  static constexpr std::array<int, 8> kPcColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
   std::string_view data_;
   std::size_t at_ = 0;

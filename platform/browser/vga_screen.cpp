@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/browser/vga_font.h"
+#include "platform/pc/palette.h"
 
 namespace dravapp {
 
@@ -47,7 +48,7 @@ std::optional<CursorLines> EmulatedCursor(const CursorState& cursor) {
   return CursorLines{top, std::min(bottom, kCellHeight_lines - 1)};
 }
 
-VgaScreen::VgaScreen() : pixels_(static_cast<std::size_t>(kScreenWidth_px * kScreenHeight_px), Rgba(kVgaPalette[0])) {}
+VgaScreen::VgaScreen() : pixels_(static_cast<std::size_t>(kScreenWidth_px * kScreenHeight_px), Rgba(VgaRgbWord(Black))) {}
 
 std::uint32_t VgaScreen::PixelAt(int x, int y) const {
   const std::uint32_t p = pixels_[static_cast<std::size_t>(y * kScreenWidth_px + x)];
@@ -57,8 +58,8 @@ std::uint32_t VgaScreen::PixelAt(int x, int y) const {
 void VgaScreen::DrawCell(int index, const Look& look) {
   const int column = index % kColumns;
   const int row = index / kColumns;
-  const std::uint32_t fg = Rgba(kVgaPalette[look.foreground]);
-  const std::uint32_t bg = Rgba(kVgaPalette[look.background]);
+  const std::uint32_t fg = Rgba(VgaRgbWord(look.foreground));
+  const std::uint32_t bg = Rgba(VgaRgbWord(look.background));
   const std::uint8_t* glyph = &kVgaFont[static_cast<std::size_t>(look.ch) * kGlyphLines];
   for (int line = 0; line < kCellHeight_lines; ++line) {
     const bool cursor = line >= look.cursor_top && line <= look.cursor_bottom;

@@ -19,12 +19,6 @@ inline constexpr int kScanLines = kRows * kCellHeight_lines;  // 400
 inline constexpr int kScreenWidth_px = kColumns * kCellWidth_dots;  // 720
 inline constexpr int kScreenHeight_px = 540;                        // 4:3 of 720
 
-// The 16 colours of the PC's text palette as the VGA's DAC gives them, 0xRRGGBB.
-inline constexpr std::array<std::uint32_t, 16> kVgaPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 // The first pixel row that shows scan line `line` (0-400): lines take one or two rows each.
 constexpr int PixelRowOf(int line) { return line * kScreenHeight_px / kScanLines; }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <iterator>
 
 namespace dravapp {
 
@@ -18,23 +19,37 @@ constexpr char kCtrlZ = '\x1A';
 constexpr std::int64_t kTailBytes = 128;  // how far back from the end a Ctrl-Z cuts the file
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
+// DOS extended error codes besides those of files.h.
+constexpr int kDosInvalidHandle = 6;
+constexpr int kDosOutOfMemory = 8;
+constexpr int kDosWriteProtected = 19;
+constexpr int kDosWriteFault = 29;
+constexpr int kDosReadFault = 30;
+constexpr int kDosGeneralFailure = 31;
+constexpr int kDosLockViolation = 33;
+
 struct DosErrorOf {
   int errno_value;
   int dos_error;
 };
-// DOS extended error codes; disk full is the 101 of a write the disk did not take in full.
+// Disk full is the 101 of a write the disk did not take in full.
 constexpr DosErrorOf kDosErrors[] = {
-    {ENOENT, kDosFileNotFound},      {ENOTDIR, kDosPathNotFound},   {ENAMETOOLONG, kDosPathNotFound},
-    {ELOOP, kDosPathNotFound},       {EMFILE, kDosTooManyOpenFiles}, {ENFILE, kDosTooManyOpenFiles},
-    {EACCES, kDosAccessDenied},      {EPERM, kDosAccessDenied},      {EISDIR, kDosAccessDenied},
-    {ETXTBSY, kDosAccessDenied},     {EBADF, 6},                     {ENOMEM, 8},
-    {EROFS, 19},                     {EWOULDBLOCK, 33},              {ENOLCK, 33},
-    {EEXIST, kDosFileExists},        {ENOSPC, kDosDiskFull},         {EDQUOT, kDosDiskFull},
+    {ENOENT, kDosFileNotFound},      {ENOTDIR, kDosPathNotFound},      {ENAMETOOLONG, kDosPathNotFound},
+    {ELOOP, kDosPathNotFound},       {EMFILE, kDosTooManyOpenFiles},   {ENFILE, kDosTooManyOpenFiles},
+    {EACCES, kDosAccessDenied},      {EPERM, kDosAccessDenied},        {EISDIR, kDosAccessDenied},
+    {ETXTBSY, kDosAccessDenied},     {EBADF, kDosInvalidHandle},       {ENOMEM, kDosOutOfMemory},
+    {EROFS, kDosWriteProtected},     {EWOULDBLOCK, kDosLockViolation}, {ENOLCK, kDosLockViolation},
+    {EEXIST, kDosFileExists},        {ENOSPC, kDosDiskFull},           {EDQUOT, kDosDiskFull},
     {EFBIG, kDosDiskFull},
 };
-constexpr int kDosWriteFault = 29;
-constexpr int kDosReadFault = 30;
-constexpr int kDosGeneralFailure = 31;
+// A value listed twice would have its later row never apply.
+constexpr bool EachErrnoOnce() {
+  for (std::size_t i = 0; i < std::size(kDosErrors); ++i)
+    for (std::size_t j = i + 1; j < std::size(kDosErrors); ++j)
+      if (kDosErrors[i].errno_value == kDosErrors[j].errno_value) return false;
+  return true;
+}
+static_assert(EachErrnoOnce(), "an errno value has two rows");
 
 FileStatus Failed(FileStep step, int errno_value) {
   // Creating through a folder that is not there is "path not found", not "file not found".

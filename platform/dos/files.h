@@ -9,8 +9,7 @@
 namespace dravapp {
 
 // The I/O steps a file goes through, so that a failure can say where it happened.
-enum class FileStep { Create, Open, Lock, Link, ReadTail, Cut, Write, Close };
-inline constexpr int kFileSteps = 8;
+enum class FileStep { Create, Open, Lock, Link, ReadTail, Cut, Write, Close, Count };
 
 // DOS error codes the services answer with (0 is success).
 inline constexpr int kDosFileNotFound = 2;

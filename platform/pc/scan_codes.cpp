@@ -1,7 +1,10 @@
 // Scan code tables of the US PC keyboard.
 #include "platform/pc/scan_codes.h"
 
+#include <iterator>
 #include <string_view>
+
+#include "platform/pc/tables.h"
 
 namespace dravapp {
 
@@ -39,16 +42,33 @@ constexpr ScanTable kScanOf{};
 static_assert(kScanOf.CoversPrintable());
 
 struct ExtScans {
+  Ext key;
   std::uint8_t plain, shift, ctrl, alt;
 };
-constexpr std::array<ExtScans, static_cast<std::size_t>(Ext::Count)> kExtScans = {{
-    {72, 72, 141, 152}, {80, 80, 145, 160}, {75, 75, 115, 155}, {77, 77, 116, 157},
-    {71, 71, 119, 151}, {79, 79, 117, 159}, {73, 73, 132, 153}, {81, 81, 118, 161},
-    {82, 82, 146, 162}, {83, 83, 147, 163},
-    {59, 84, 94, 104}, {60, 85, 95, 105}, {61, 86, 96, 106}, {62, 87, 97, 107}, {63, 88, 98, 108},
-    {64, 89, 99, 109}, {65, 90, 100, 110}, {66, 91, 101, 111}, {67, 92, 102, 112}, {68, 93, 103, 113},
-    {133, 135, 137, 139}, {134, 136, 138, 140},
-}};
+constexpr auto kExtScans = OneRowPerValue<&ExtScans::key>(std::to_array<ExtScans>({
+    {Ext::Up, 72, 72, 141, 152},       {Ext::Down, 80, 80, 145, 160},     {Ext::Left, 75, 75, 115, 155},
+    {Ext::Right, 77, 77, 116, 157},    {Ext::Home, 71, 71, 119, 151},     {Ext::End, 79, 79, 117, 159},
+    {Ext::PageUp, 73, 73, 132, 153},   {Ext::PageDown, 81, 81, 118, 161}, {Ext::Insert, 82, 82, 146, 162},
+    {Ext::Delete, 83, 83, 147, 163},   {Ext::F1, 59, 84, 94, 104},        {Ext::F2, 60, 85, 95, 105},
+    {Ext::F3, 61, 86, 96, 106},        {Ext::F4, 62, 87, 97, 107},        {Ext::F5, 63, 88, 98, 108},
+    {Ext::F6, 64, 89, 99, 109},        {Ext::F7, 65, 90, 100, 110},       {Ext::F8, 66, 91, 101, 111},
+    {Ext::F9, 67, 92, 102, 112},       {Ext::F10, 68, 93, 103, 113},      {Ext::F11, 133, 135, 137, 139},
+    {Ext::F12, 134, 136, 138, 140},
+}));
+
+// The plain column holds the PC's own key words (input.h).
+constexpr bool PlainColumnIsThePcs() {
+  constexpr KeyStroke kBlock[] = {keys::Up,   keys::Down,   keys::Left,     keys::Right,  keys::Home,
+                                  keys::End,  keys::PageUp, keys::PageDown, keys::Insert, keys::Delete};
+  for (std::size_t i = 0; i < std::size(kBlock); ++i)
+    if (kExtScans[static_cast<std::size_t>(Ext::Up) + i].plain != kBlock[i].scan) return false;
+  for (int n = 1; n <= 12; ++n) {
+    const auto row = static_cast<std::size_t>(Ext::F1) + static_cast<std::size_t>(n - 1);
+    if (kExtScans[row].plain != keys::FunctionKey(n).scan) return false;
+  }
+  return true;
+}
+static_assert(PlainColumnIsThePcs());
 
 }  // namespace
 

@@ -4,23 +4,11 @@
 
 #include <array>
 
-#include "platform/pc/text_page.h"
+#include "platform/pc/palette.h"
 
 namespace dravapp {
 
 namespace {
-
-struct Rgb {
-  int r, g, b;
-};
-
-// The VGA text palette.
-constexpr std::array<Rgb, 16> kVga = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
 
 // xterm's 256-colour palette past the 16 themeable entries: a 6x6x6 cube, then 24 greys.
 constexpr Rgb XtermEntry(int index) {
@@ -50,12 +38,9 @@ constexpr int Nearest(Rgb want) {
 
 constexpr std::array<int, 16> kPaletteEntries = [] {
   std::array<int, 16> entries{};
-  for (std::size_t c = 0; c < 16; ++c) entries[c] = Nearest(kVga[c]);
+  for (std::size_t c = 0; c < 16; ++c) entries[c] = Nearest(kVgaPalette[c]);
   return entries;
 }();
-
-// PC colour bits are blue, green, red from the lowest; ANSI's are red, green, blue.
-constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr int kPairsFor16 = 16 * 8 + 1;  // every foreground on every background, and pair 0
 constexpr int kPairsFor8 = 64;
@@ -72,11 +57,7 @@ ColourDepth ChooseDepth(int colours, int pairs, bool no_color, bool rgb) {
 }
 
 int PaletteEntryOf(std::uint8_t pc_colour) { return kPaletteEntries[pc_colour & 0x0F]; }
-int AnsiColourOf(std::uint8_t pc_colour) { return kAnsiOfPc[pc_colour & 0x07]; }
-int VgaRgbOf(std::uint8_t pc_colour) {
-  const Rgb& c = kVga[pc_colour & 0x0F];
-  return (c.r << 16) | (c.g << 8) | c.b;
-}
+int VgaRgbOf(std::uint8_t pc_colour) { return static_cast<int>(VgaRgbWord(pc_colour)); }
 
 TerminalLook LookOf(std::uint8_t attr, ColourDepth depth) {
   const std::uint8_t fg = ForegroundOf(attr);

@@ -22,8 +22,6 @@ ColourDepth ChooseDepth(int colours, int pairs, bool no_color, bool rgb = false)
 
 // The xterm 256-colour entry (16-255) nearest the VGA colour `pc_colour` (0-15).
 int PaletteEntryOf(std::uint8_t pc_colour);
-// The ANSI colour number (0-7) of the PC colour's low three bits: the two orders differ.
-int AnsiColourOf(std::uint8_t pc_colour);
 // The VGA colour as 0xRRGGBB.
 int VgaRgbOf(std::uint8_t pc_colour);
 

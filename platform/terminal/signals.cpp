@@ -15,8 +15,8 @@ namespace dravapp::terminal_signals {
 
 namespace {
 
-constexpr std::array<int, 5> kDeferred = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP};
-constexpr std::array<int, 6> kCrash = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+constexpr auto kDeferred = std::to_array({SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP});
+constexpr auto kCrash = std::to_array({SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT});
 
 volatile sig_atomic_t g_interrupt = 0;
 volatile sig_atomic_t g_ending = 0;

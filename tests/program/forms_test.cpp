@@ -2,11 +2,7 @@
 // disk, and back to the menu.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +12,7 @@
 #include "platform/pc/cp437.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/pc.h"
+#include "support/scratch_folder.h"
 #include "support/virtual_run.h"
 
 namespace dravapp {
@@ -28,26 +25,14 @@ using testing::RunPiece;
 using testing::RunVirtual;
 
 // The application file of `handle`, under the name the operating system has for it.
-std::string ApplicationOf(const Text& handle) {
-  std::ifstream in(Cp437ToUtf8(ApplicationFileName(handle)), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string ApplicationOf(const Text& handle) { return testing::ReadFileBytes(Cp437ToUtf8(ApplicationFileName(handle))); }
 
 // Each test applies in a scratch folder of its own.
 class Forms : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/dravapp-forms-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
-    fs::create_directory(scratch_ / "work");
-    fs::create_directory(scratch_ / "reference");
-    previous_ = fs::current_path();
-    fs::current_path(scratch_ / "work");
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(scratch_);
+  Forms() {
+    folder_.Enter("reference");
+    folder_.Enter("work");
   }
   std::vector<std::string> FilesHere() const {
     std::vector<std::string> names;
@@ -56,14 +41,14 @@ class Forms : public ::testing::Test {
   }
   // What the writer makes of `answers`, written apart from the run under test.
   std::string ReferenceFile(ApplicantKind kind, const Answers& answers) {
-    fs::current_path(scratch_ / "reference");
+    folder_.Enter("reference");
     WriteApplication(kind, answers);
     const std::string bytes = ApplicationOf(answers.front());
-    fs::current_path(scratch_ / "work");
+    folder_.Enter("work");
     return bytes;
   }
-  fs::path scratch_;
-  fs::path previous_;
+  const testing::ScratchFolder folder_{"dravapp-forms"};
+  const fs::path scratch_ = folder_.Path();
 };
 
 // Go to the kind's menu item and open its form.

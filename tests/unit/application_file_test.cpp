@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "platform/dos/files.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/program_exit.h"
+#include "support/scratch_folder.h"
 #include "support/virtual_run.h"
 
 namespace dravapp {
@@ -29,10 +29,7 @@ namespace fs = std::filesystem;
 
 const std::string kSeparator = "\r\n\r\n";
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::ReadFileBytes;
 
 void Put(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -58,19 +55,10 @@ ProgramExit ExitOf(const std::function<void()>& body) {
 // Each test runs in a folder of its own, `work`, inside a scratch folder that nothing else uses.
 class ApplicationFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ = fs::current_path();
-    scratch_ = fs::temp_directory_path() / ("dravapp-file-" + std::to_string(std::random_device{}()));
-    work_ = scratch_ / "work";
-    fs::create_directories(work_);
-    fs::current_path(work_);
-  }
-  void TearDown() override {
-    FailFileStep(0, 0);
-    fs::current_path(home_);
-    fs::remove_all(scratch_);
-  }
-  fs::path home_, scratch_, work_;
+  void TearDown() override { FailFileStep(0, 0); }
+  const testing::ScratchFolder folder_{"dravapp-file"};
+  const fs::path scratch_ = folder_.Path();
+  const fs::path work_ = folder_.Enter("work");
 };
 
 // The expected lines, written out here rather than taken from the writer.
@@ -164,7 +152,7 @@ TEST_F(ApplicationFile, EachKindIsWrittenByteForByte) {
       SCOPED_TRACE(row.title + filling.what);
       const Answers answers = filling.answers(row.kind, "k" + std::to_string(static_cast<int>(row.kind)) + filling.what);
       WriteApplication(row.kind, answers);
-      EXPECT_EQ(Slurp(ApplicationFileName(answers[0])), Record(row.kind, answers));
+      EXPECT_EQ(ReadFileBytes(ApplicationFileName(answers[0])), Record(row.kind, answers));
     }
   }
 }
@@ -175,7 +163,7 @@ TEST_F(ApplicationFile, SecondApplicationUnderTheSameEightLettersFollowsTwoEmpty
   WriteApplication(ApplicantKind::AsciiArtist, first);
   WriteApplication(ApplicantKind::OtherApplicant, second);
   EXPECT_EQ(Entries(work_), std::vector<std::string>{"longhand.APP"});
-  EXPECT_EQ(Slurp("longhand.APP"),
+  EXPECT_EQ(ReadFileBytes("longhand.APP"),
             Record(ApplicantKind::AsciiArtist, first) + kSeparator + Record(ApplicantKind::OtherApplicant, second));
 }
 
@@ -200,7 +188,7 @@ TEST_F(ApplicationFile, NameIsTheFirstEightCharactersInTheCurrentFolder) {
     const Answers answers = FilledAnswers(ApplicantKind::RipArtist, name.handle);
     WriteApplication(ApplicantKind::RipArtist, answers);
     EXPECT_EQ(Entries(work_), std::vector<std::string>{name.file_name});
-    EXPECT_EQ(Slurp(name.file_name), Record(ApplicantKind::RipArtist, answers));  // the handle line as typed
+    EXPECT_EQ(ReadFileBytes(name.file_name), Record(ApplicantKind::RipArtist, answers));  // the handle line as typed
     fs::remove(name.file_name);
   }
   EXPECT_EQ(Entries(scratch_), std::vector<std::string>{"work"});
@@ -230,7 +218,7 @@ TEST_F(ApplicationFile, CtrlZInTheLastHundredTwentyEightBytesCutsTheFile) {
     Put("tail.APP", tail.before);
     const Answers answers = FilledAnswers(ApplicantKind::VgaArtist, "tail");
     WriteApplication(ApplicantKind::VgaArtist, answers);
-    EXPECT_EQ(Slurp("tail.APP"), tail.kept + kSeparator + Record(ApplicantKind::VgaArtist, answers));
+    EXPECT_EQ(ReadFileBytes("tail.APP"), tail.kept + kSeparator + Record(ApplicantKind::VgaArtist, answers));
   }
 }
 
@@ -260,7 +248,7 @@ TEST_F(ApplicationFile, ReadOnlyFileIsAccessDeniedAndUnchanged) {
   const ProgramExit exit = ExitOf([] { WriteApplication(ApplicantKind::AnsiArtist, FilledAnswers(ApplicantKind::AnsiArtist, "readonly")); });
   EXPECT_EQ(exit.exit_code, 5);
   EXPECT_EQ(exit.message, "Runtime error 5 at 0000:0547.");
-  EXPECT_EQ(Slurp("readonly.APP"), before);
+  EXPECT_EQ(ReadFileBytes("readonly.APP"), before);
 }
 
 // In a folder many share, HANDLE.APP may have been made a link to something else: it is refused,
@@ -276,7 +264,7 @@ TEST_F(ApplicationFile, SymbolicLinkOfThatNameIsAccessDeniedAndNotFollowed) {
     EXPECT_EQ(exit.exit_code, 5);
     EXPECT_EQ(exit.message, "Runtime error 5 at 0000:0547.");
   }
-  EXPECT_EQ(Slurp(scratch_ / "target"), target);
+  EXPECT_EQ(ReadFileBytes(scratch_ / "target"), target);
   EXPECT_FALSE(fs::exists(scratch_ / "nowhere"));
   EXPECT_TRUE(fs::is_symlink("linked.APP"));
   EXPECT_TRUE(fs::is_symlink("dangling.APP"));
@@ -312,11 +300,11 @@ TEST_F(ApplicationFile, FaultSweepOfAnAppendLeavesTheFileAsItWas) {
     const ProgramExit exit = ExitOf(apply);
     EXPECT_EQ(exit.exit_code, steps[i].io_error_code);
     EXPECT_EQ(exit.message, "Runtime error " + std::to_string(steps[i].io_error_code) + " at " + steps[i].site + ".");
-    EXPECT_EQ(Slurp("sweeper.APP"), before);
+    EXPECT_EQ(ReadFileBytes("sweeper.APP"), before);
   }
   FailFileStep(static_cast<int>(steps.size() + 1), EIO);  // past the last step: nothing fails
   apply();
-  EXPECT_EQ(Slurp("sweeper.APP"), "an earlier application\r\n" + kSeparator + Record(ApplicantKind::AnsiArtist, answers));
+  EXPECT_EQ(ReadFileBytes("sweeper.APP"), "an earlier application\r\n" + kSeparator + Record(ApplicantKind::AnsiArtist, answers));
 }
 
 // The disk fills part way through: at each line, a write the disk takes only half of, or none.
@@ -331,7 +319,7 @@ TEST_F(ApplicationFile, DiskFullPartWayLeavesEarlierContentAsItWas) {
       const ProgramExit exit = ExitOf([] { WriteApplication(ApplicantKind::AsciiArtist, FilledAnswers(ApplicantKind::AsciiArtist, "filling")); });
       EXPECT_EQ(exit.exit_code, 101);
       EXPECT_EQ(exit.message, "Runtime error 101 at 0000:05E2.");
-      EXPECT_EQ(Slurp("filling.APP"), before);
+      EXPECT_EQ(ReadFileBytes("filling.APP"), before);
     }
   }
 }
@@ -374,7 +362,7 @@ TEST_F(ApplicationFile, ApplicationsAtTheSameTimeStayWhole) {
 
   const std::string record_a = Record(ApplicantKind::AnsiArtist, a);
   const std::string record_b = Record(ApplicantKind::OtherApplicant, b);
-  const std::string file = Slurp("samename.APP");
+  const std::string file = ReadFileBytes("samename.APP");
   std::size_t at = 0;
   int count_a = 0, count_b = 0;
   for (int n = 0; n < 2 * kEach; ++n) {
@@ -424,7 +412,7 @@ TEST_F(ApplicationFile, RaceToMakeTheFileGivesAFileOneProgramCouldHaveWritten) {
     }
     for (std::thread& racer : racers) racer.join();
 
-    std::string file = Slurp("racename.APP");
+    std::string file = ReadFileBytes("racename.APP");
     std::vector<bool> seen(kRacers, false);
     for (int n = 0; n < kRacers; ++n) {
       if (n > 0) {

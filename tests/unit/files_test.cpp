@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 
 #include <fcntl.h>
@@ -13,32 +11,20 @@
 #include <unistd.h>
 
 #include "platform/dos/files.h"
+#include "support/scratch_folder.h"
 
 namespace dravapp {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::ReadFileBytes;
 
 class Files : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ = fs::current_path();
-    folder_ = fs::temp_directory_path() / ("dravapp-files-" + std::to_string(std::random_device{}()));
-    fs::create_directories(folder_);
-    fs::current_path(folder_);
-    std::ofstream("OLD.APP", std::ios::binary) << "old\r\n";
-  }
-  void TearDown() override {
-    FailFileStep(0, 0);
-    fs::current_path(home_);
-    fs::remove_all(folder_);
-  }
-  fs::path home_, folder_;
+  void SetUp() override { std::ofstream("OLD.APP", std::ios::binary) << "old\r\n"; }
+  void TearDown() override { FailFileStep(0, 0); }
+  testing::ScratchFolder folder_{"dravapp-files"};
 };
 
 // Runs one service on a fresh file state; steps are counted as in FailFileStep.
@@ -92,7 +78,7 @@ TEST_F(Files, SystemErrorsBecomeDosErrorCodes) {
     const FileStatus status = RunService(c.service);
     EXPECT_EQ(status.error, c.dos_error);
     EXPECT_EQ(status.step, c.step);
-    EXPECT_EQ(Slurp("OLD.APP"), "old\r\n");
+    EXPECT_EQ(ReadFileBytes("OLD.APP"), "old\r\n");
     EXPECT_FALSE(fs::exists("NEW.APP"));
   }
 }
@@ -125,8 +111,8 @@ TEST_F(Files, RealRefusals) {
     EXPECT_EQ(status.error, c.dos_error);
     AbandonFile(file);
   }
-  EXPECT_EQ(Slurp("OLD.APP"), "old\r\n");
-  EXPECT_EQ(Slurp("LOCKED.APP"), "locked");
+  EXPECT_EQ(ReadFileBytes("OLD.APP"), "old\r\n");
+  EXPECT_EQ(ReadFileBytes("LOCKED.APP"), "locked");
   EXPECT_FALSE(fs::exists("NOWHERE.APP"));
 }
 
@@ -146,7 +132,7 @@ TEST_F(Files, NewFileIsLockedAsSoonAsItCanBeFound) {
   ASSERT_EQ(CloseFile(file).error, 0);
   EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   ::close(other);
-  EXPECT_EQ(Slurp("NEW.APP"), "made\r\n");
+  EXPECT_EQ(ReadFileBytes("NEW.APP"), "made\r\n");
 
   FailFileStep(3, EIO);  // the name cannot be given: no file, and no unnamed one left over
   EXPECT_EQ(CreateNewFile("NEXT.APP", file).step, FileStep::Link);
