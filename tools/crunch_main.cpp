@@ -49,10 +49,23 @@ Source Load(const std::string& path) {
   return {ParseArt(*text), ReadSauceLines(*text)};
 }
 
+// Written whole or not at all: into a file beside it, then put in its place, so a full disk or
+// a broken-off run never leaves a source half written.
 void Save(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out.flush()) throw ArtError("cannot write " + path);
+  const std::string part = path + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out.flush()) {
+      out.close();
+      std::remove(part.c_str());
+      throw ArtError("cannot write " + path);
+    }
+  }
+  if (std::rename(part.c_str(), path.c_str()) != 0) {
+    std::remove(part.c_str());
+    throw ArtError("cannot write " + path);
+  }
 }
 
 // The stream must decode to exactly the picture and leave unwritten cells alone, whatever the

@@ -17,6 +17,11 @@ namespace {
 
 constexpr std::size_t kBinSize = kPageCells * 2;
 constexpr Cell kCleared{};  // what an editor's empty page holds: a space, grey on black
+// The VGA's 16 text colours as XBin stores a palette: red, green and blue from 0 to 63.
+constexpr std::string_view kVgaPalette{
+    "\x00\x00\x00\x00\x00\x2a\x00\x2a\x00\x00\x2a\x2a\x2a\x00\x00\x2a\x00\x2a\x2a\x15\x00\x2a\x2a\x2a"
+    "\x15\x15\x15\x15\x15\x3f\x15\x3f\x15\x15\x3f\x3f\x3f\x15\x15\x3f\x15\x3f\x3f\x3f\x15\x3f\x3f\x3f",
+    48};
 
 [[noreturn]] void Refuse(const std::string& what) { throw ArtError(what); }
 
@@ -267,8 +272,18 @@ Imported ImportXBin(std::string_view file) {
   const std::uint8_t flags = byte(10);
   if (width != kColumns) Refuse(std::to_string(width) + " columns wide (XBin header): the page is 80");
   if (height < 1 || height > kRows) Refuse(std::to_string(height) + " rows high (XBin header): the page has 25");
-  if (flags & kPalette) Refuse("a palette of its own (XBin header): the program shows the PC's 16 colours");
-  if (flags & kFont) Refuse("a font of its own (XBin header): the program shows the IBM VGA font only");
+  std::size_t at = kHeaderSize;
+  if (flags & kPalette) {
+    // Editors that always save the palette save the PC's own, which is no change.
+    if (data.substr(at, kVgaPalette.size()) != kVgaPalette) {
+      Refuse("a palette of its own (XBin header): the program shows the PC's 16 colours");
+    }
+    at += kVgaPalette.size();
+  }
+  if (flags & kFont) {
+    Refuse("a font of its own (XBin header): the program shows the IBM VGA font only; save as .BIN, or as .XB without "
+           "the font");
+  }
   if (flags & kNonBlink) Refuse("iCE colours (the XBin non-blink flag): the program shows the blink bit as blinking");
   if (flags & k512Characters) Refuse("512 characters (XBin header): the program shows code page 437's 256");
   if (font_height != 16) Refuse("a font " + std::to_string(font_height) + " rows high (XBin header): the VGA's is 16");
@@ -276,7 +291,6 @@ Imported ImportXBin(std::string_view file) {
   Imported imported{{}, FieldsOf(split.sauce)};
   imported.picture.cells.fill(kCleared);
   const std::size_t cells = static_cast<std::size_t>(width * height);
-  std::size_t at = kHeaderSize;
   const auto next = [&](std::size_t cell) {
     if (at >= data.size()) Refuse("the XBin data ends at " + Where(cell) + ", before the picture does");
     return byte(at++);

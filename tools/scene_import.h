@@ -20,7 +20,8 @@ struct Imported {
 
 // 4000 bytes of cells, with or without a BinaryText record 80 columns wide.
 Imported ImportBin(std::string_view file);
-// XBin 80 columns wide and at most 25 rows high, compressed or not; rows it leaves out are blank.
+// XBin 80 columns wide and at most 25 rows high, compressed or not, with no palette but the
+// PC's own; rows it leaves out are blank.
 Imported ImportXBin(std::string_view file);
 // ANSI as the editors write it: CUP, CUU, CUD, CUF, CUB, saving and restoring the cursor,
 // SGR 0, 1, 5, 7, 22, 25, 27, 30-37 and 40-47, ED, EL, CR and LF, the wrap after column 80, and

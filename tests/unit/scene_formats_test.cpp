@@ -175,6 +175,8 @@ const std::vector<Refusal> kRefusals = {
     {"an XBin with iCE colours", ImportXBin, XbHeader(80, 25, 16, 0x08) + kCells, {"iCE colours"}},
     {"an XBin with a font", ImportXBin, XbHeader(80, 25, 16, 0x02) + std::string(4096, '\0') + kCells, {"font of its own"}},
     {"an XBin with a palette", ImportXBin, XbHeader(80, 25, 16, 0x01) + std::string(48, '\0') + kCells, {"palette"}},
+    {"an XBin with the PC's palette but one colour", ImportXBin,
+     XbHeader(80, 25, 16, 0x01) + std::string(47, '\x15') + '\x3f' + kCells, {"palette"}},
     {"an XBin of 512 characters", ImportXBin, XbHeader(80, 25, 16, 0x10) + kCells, {"512 characters"}},
     {"an XBin 79 columns wide", ImportXBin, XbHeader(79, 25, 16, 0) + kCells, {"79 columns wide"}},
     {"an XBin 50 rows high", ImportXBin, XbHeader(80, 50, 16, 0) + kCells + kCells, {"50 rows high"}},
@@ -325,6 +327,15 @@ TEST(SceneImport, AnsiEndsWhereItsRecordSaysIfThatComesFirst) {
   EXPECT_EQ(shown(with_size(2)), "a ");
   EXPECT_EQ(shown(with_size(0)), "ad");
   EXPECT_EQ(shown(with_size(5)), "ad");  // one past the EOF character, as some editors count
+}
+
+TEST(SceneImport, TakesAnXBinPaletteThatIsThePcsOwn) {
+  const std::string vga_palette = Bytes({0, 0, 0, 0, 0, 42, 0, 42, 0, 0, 42, 42, 42, 0, 0, 42, 0, 42, 42, 21, 0, 42, 42, 42,
+                                         21, 21, 21, 21, 21, 63, 21, 63, 21, 21, 63, 63, 63, 21, 21, 63, 21, 63, 63, 63, 21,
+                                         63, 63, 63});
+  std::string cells = kCells;
+  cells[0] = 'p';
+  EXPECT_EQ(ImportXBin(XbHeader(80, 25, 16, 0x01) + vga_palette + cells).picture.cells[0], (Cell{'p', 0x07}));
 }
 
 TEST(SceneImport, ReadsCompressedXBinRunsAcrossRows) {
