@@ -1,0 +1,719 @@
+#!/usr/bin/env python3
+"""Many applicants at once over ssh, as the group hosts the program.
+
+Starts OpenSSH's sshd on 127.0.0.1 (a free port, its own host key and configuration in a
+temporary folder: the shipped contrib/ssh drop-in and login shell with their paths pointed
+there) and has N applicants log in at once as `apply`, each on a pty of its own, and fill in a
+whole form, typing one key at a time and waiting for its echo. A tenth of them (at least two)
+apply under one handle; a quarter hang up in the middle of a form, half by closing their
+terminal and half by their ssh dying. Afterwards every completed application must be in the
+inbox byte for byte as the program writes it when run directly on a pty for the same keys
+(the shared file: those records, each whole, one after the other), nothing of the hung-up
+applicants, nothing else, and no program process left.
+
+sshd runs as root in a mount namespace of its own, where a private /etc/passwd and /etc/group
+(with the test's `apply` user and sshd's privilege separation user) and an empty /run are
+mounted over the machine's: the machine's own files, /etc/ssh and any sshd of its own are left
+alone. Every wait is bounded, and so is the whole run (--time-limit).
+
+Usage: load_test.py --program DRAVAPP --contrib contrib/ssh [--sshd SSHD ...]
+                    [--applicants N] [--json FILE]
+Exit status: 0 passed, 1 failed, 77 skipped (not root, no sshd; outside CI only).
+"""
+
+import argparse
+import fcntl
+import json
+import os
+import pty
+import pwd
+import grp
+import re
+import select
+import shutil
+import signal
+import socket
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+COLUMNS, ROWS = 80, 25
+WAIT_S = 40.0  # the longest any one expected screen or echo may take
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+IN_CI = os.environ.get("CI") == "true"
+
+# The program's own fixed texts the driver waits for, compared with the blanks taken out (the
+# terminal may be sent a cursor move in place of a blank).
+MENU_STATUS = [b"applyfordravlenstovaskasanansiartist", b"applyfordravlenstovaskasanasciiartist",
+               b"applyfordravlenstovaskasaripartist", b"applyfordravlenstovaskasavgaartist",
+               b'applyfordravlenstovaskas"other"']
+KEY_PROMPT = b"akey"
+FIELD_FILL = "\u00b7".encode()  # the middle dots of the field being edited
+FIELDS = [14, 14, 14, 14, 11]   # fields of each kind's form, in menu order
+RIGHT, ENTER, ESCAPE, SPACE = b"\x1b[C", b"\r", b"\x1b", b" "
+KIND_NAMES = ["ansi", "ascii", "rip", "vga", "other"]
+
+ESCAPE_SEQUENCE = re.compile(
+    rb"\x1b(?:\[[0-?]*[ -/]*[@-~]|\][^\x07\x1b]*(?:\x07|\x1b\\)|[()*+][ -~]|[ -/]*[0-~])")
+SEPARATOR = b"\r\n\r\n"
+
+
+def now():
+    return time.monotonic()
+
+
+class Failure(Exception):
+    pass
+
+
+def skip_or_fail(reason):
+    if IN_CI:
+        print("FAIL: " + reason, file=sys.stderr)
+        sys.exit(1)
+    print("SKIP: " + reason, file=sys.stderr)
+    sys.exit(77)
+
+
+class Terminal:
+    """A program on the child side of a pty of 80x25; what it shows, escape sequences removed."""
+
+    def __init__(self, argv, env, cwd):
+        pid, fd = pty.fork()
+        if pid == 0:
+            try:
+                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+                os.chdir(cwd)
+                os.execve(argv[0], argv, env)
+            finally:
+                os._exit(127)
+        self.pid, self.fd = pid, fd
+        self.text = bytearray()
+        self.held = b""
+        self.ended = False
+        self.status = None
+        self.rusage = None
+
+    def feed(self, data):
+        chunk = self.held + data
+        cut = chunk.rfind(b"\x1b")
+        if cut != -1 and not ESCAPE_SEQUENCE.match(chunk, cut) and len(chunk) - cut < 64:
+            self.held, chunk = chunk[cut:], chunk[:cut]
+        else:
+            self.held = b""
+        self.text += ESCAPE_SEQUENCE.sub(b"", chunk)
+
+    def read_once(self, timeout_s):
+        if self.ended:
+            return
+        ready, _, _ = select.select([self.fd], [], [], max(0.0, timeout_s))
+        if not ready:
+            return
+        try:
+            data = os.read(self.fd, 65536)
+        except OSError:
+            data = b""
+        if data:
+            self.feed(data)
+        else:
+            self.ended = True
+
+    def mark(self):
+        return len(self.text)
+
+    def shows(self, since, needle, despaced=False):
+        seen = bytes(self.text[since:])
+        return needle in (seen.replace(b" ", b"") if despaced else seen)
+
+    def wait_for(self, since, needle, what, despaced=False, timeout_s=WAIT_S):
+        deadline = now() + timeout_s
+        while not self.shows(since, needle, despaced):
+            if self.ended or now() >= deadline:
+                why = "the session ended while waiting for " + what if self.ended else \
+                    "no %s within %.0f s" % (what, timeout_s)
+                raise Failure("%s; the terminal's last text: %r" % (why, bytes(self.text[-200:])))
+            self.read_once(deadline - now())
+
+    def send(self, keys):
+        os.write(self.fd, keys)
+
+    def wait_end(self, timeout_s=WAIT_S):
+        deadline = now() + timeout_s
+        while not self.ended and now() < deadline:
+            self.read_once(deadline - now())
+        if not self.ended:
+            raise Failure("the session did not end")
+        self.reap(deadline)
+
+    def reap(self, deadline):
+        while now() < deadline:
+            pid, status, rusage = os.wait4(self.pid, os.WNOHANG)
+            if pid:
+                self.status, self.rusage = status, rusage
+                break
+            time.sleep(0.02)
+        else:
+            os.kill(self.pid, signal.SIGKILL)
+            _, self.status, self.rusage = os.wait4(self.pid, 0)
+            raise Failure("the session's process did not end")
+        if self.fd >= 0:
+            os.close(self.fd)
+            self.fd = -1
+
+    def hang_up(self, how):
+        """Close the terminal (its ssh gets SIGHUP) or kill ssh outright: the connection drops."""
+        if how == "close":
+            os.close(self.fd)
+            self.fd = -1
+        else:
+            os.kill(self.pid, signal.SIGKILL)
+        self.ended = True
+        self.reap(now() + WAIT_S)
+
+
+class Applicant:
+    def __init__(self, index, kind, handle, hang_up):
+        self.index, self.kind, self.handle = index, kind, handle
+        fields = FIELDS[kind]
+        self.answers = [handle] + ["Ren\u00e9" if j == 1 else "a%df%d" % (index, j) for j in range(1, fields)]
+        self.hang_up = hang_up  # None, or (field, characters typed in it, how)
+        self.latencies_ms = []
+        self.latency_at = []
+        self.error = None
+        self.exit_status = None
+
+    @property
+    def file_name(self):
+        return self.handle[:8] + ".APP"
+
+    def run(self, terminal):
+        """The whole session: menu, form, key prompt, menu, leave. False when it hung up."""
+        terminal.wait_for(0, MENU_STATUS[0], "menu", despaced=True)
+        since = terminal.mark()
+        terminal.send(RIGHT * self.kind + ENTER)
+        for field, answer in enumerate(self.answers):
+            terminal.wait_for(since, FIELD_FILL, "field %d" % (field + 1))
+            for typed, character in enumerate(answer):
+                if self.hang_up and self.hang_up[:2] == (field, typed):
+                    terminal.hang_up(self.hang_up[2])
+                    return False
+                key = character.encode()
+                since = terminal.mark()
+                sent = now()
+                terminal.send(key)
+                terminal.wait_for(since, key, "echo of %r in field %d" % (character, field + 1))
+                self.latencies_ms.append((now() - sent) * 1000.0)
+                self.latency_at.append((field, typed))
+            since = terminal.mark()
+            terminal.send(ENTER)
+        terminal.wait_for(since, KEY_PROMPT, "key prompt", despaced=True)
+        since = terminal.mark()
+        terminal.send(SPACE)
+        terminal.wait_for(since, MENU_STATUS[self.kind], "menu after the application", despaced=True)
+        terminal.send(ESCAPE)
+        terminal.wait_end()
+        self.exit_status = terminal.status
+        return True
+
+
+def make_applicants(count):
+    sharing = max(2, count // 10)
+    applicants = []
+    for i in range(count):
+        handle = "shared" if i < sharing else "appl%03d" % i
+        hang_up = None
+        if i % 4 == 3:
+            fields = FIELDS[i % 5]
+            hang_up = (1 + i % (fields - 2), 1 + i % 2, "close" if (i // 4) % 2 == 0 else "kill")
+        applicants.append(Applicant(i, i % 5, handle, hang_up))
+    return applicants
+
+
+def drive(applicant, start_terminal, time_limit_s):
+    """One applicant's session, in a process of its own; what came of it, for its parent."""
+    def out_of_time(*_):
+        raise Failure("out of time (%.0f s)" % time_limit_s)
+
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.alarm(max(1, int(time_limit_s)))
+    terminal = None
+    result = {"completed": None, "error": None}
+    try:
+        terminal = start_terminal(applicant)
+        result["completed"] = applicant.run(terminal)
+    except Exception as error:  # noqa: BLE001 (every failure is reported)
+        result["error"] = str(error)
+        if terminal is not None and terminal.fd >= 0:
+            try:
+                os.kill(terminal.pid, signal.SIGKILL)
+                terminal.reap(now() + 5)
+            except (OSError, Failure):
+                pass
+    signal.alarm(0)
+    result.update(latencies_ms=applicant.latencies_ms, exit_status=applicant.exit_status)
+    return result
+
+
+def run_all(applicants, start_terminal, time_limit_s):
+    """Every applicant's session at once, each driven by a process of its own, so that no
+    driver waits for another's turn; the failures, as text."""
+    children = {}
+    for applicant in applicants:
+        read_end, write_end = os.pipe()
+        pid = os.fork()
+        if pid == 0:
+            os.close(read_end)
+            code = 1
+            try:
+                with os.fdopen(write_end, "w") as out:
+                    json.dump(drive(applicant, start_terminal, time_limit_s), out)
+                code = 0
+            finally:
+                os._exit(code)
+        os.close(write_end)
+        children[read_end] = (pid, applicant, [])
+
+    failures = []
+    waiting = set(children)
+    deadline = now() + time_limit_s + 15
+    while waiting and now() < deadline:
+        ready, _, _ = select.select(list(waiting), [], [], max(0.0, deadline - now()))
+        for fd in ready:
+            data = os.read(fd, 65536)
+            if data:
+                children[fd][2].append(data)
+            else:
+                waiting.discard(fd)
+    for fd, (pid, applicant, chunks) in children.items():
+        if fd in waiting:
+            os.kill(pid, signal.SIGKILL)
+        os.close(fd)
+        os.waitpid(pid, 0)
+        label = "applicant %d (%s, %s)" % (applicant.index, KIND_NAMES[applicant.kind], applicant.handle)
+        if fd in waiting or not chunks:
+            failures.append(label + ": its session gave no result")
+            continue
+        result = json.loads(b"".join(chunks))
+        applicant.completed = result["completed"]
+        applicant.latencies_ms = result["latencies_ms"]
+        applicant.exit_status = result["exit_status"]
+        if result["error"]:
+            failures.append(label + ": " + result["error"])
+    return failures
+
+
+def running(executables):
+    """The live processes (not zombies) running one of these executables: {pid: executable}."""
+    found = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            exe = os.readlink("/proc/%s/exe" % name)
+            if exe not in executables:
+                continue
+            with open("/proc/%s/stat" % name) as f:
+                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    continue
+        except OSError:
+            continue
+        found[int(name)] = exe
+    return found
+
+
+class ProcessWatch:
+    """CPU and peak memory of every process running one of these executables, sampled from /proc
+    ten times a second by a process of its own."""
+
+    def __init__(self, executables):
+        self.executables = set(executables)
+        self.seen = {}  # pid -> {"exe", "cpu_ms", "peak_kb", "environ"}
+
+    def sample(self, seen):
+        for pid, exe in running(self.executables).items():
+            try:
+                with open("/proc/%d/stat" % pid) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                cpu_ms = (int(fields[11]) + int(fields[12])) * 1000.0 / CLOCK_TICKS
+                peak_kb = 0
+                with open("/proc/%d/status" % pid) as f:
+                    for line in f:
+                        if line.startswith("VmHWM:"):
+                            peak_kb = int(line.split()[1])
+                entry = seen.setdefault(str(pid), {"exe": exe, "cpu_ms": 0.0, "peak_kb": 0, "environ": None})
+                entry["cpu_ms"] = max(entry["cpu_ms"], cpu_ms)
+                entry["peak_kb"] = max(entry["peak_kb"], peak_kb)
+                if entry["environ"] is None:
+                    with open("/proc/%d/environ" % pid, "rb") as f:
+                        entry["environ"] = [v.decode(errors="replace") for v in f.read().split(b"\0") if v]
+            except OSError:
+                continue
+
+    def __enter__(self):
+        control_read, self.control = os.pipe()
+        self.results, results_write = os.pipe()
+        self.pid = os.fork()
+        if self.pid == 0:
+            os.close(self.control)
+            os.close(self.results)
+            seen = {}
+            try:
+                while not select.select([control_read], [], [], 0.1)[0]:
+                    self.sample(seen)
+                self.sample(seen)
+                with os.fdopen(results_write, "w") as out:
+                    json.dump(seen, out)
+            finally:
+                os._exit(0)
+        os.close(control_read)
+        os.close(results_write)
+        return self
+
+    def __exit__(self, *exc):
+        os.close(self.control)
+        chunks = []
+        while True:
+            data = os.read(self.results, 65536)
+            if not data:
+                break
+            chunks.append(data)
+        os.close(self.results)
+        os.waitpid(self.pid, 0)
+        self.seen = {int(pid): entry for pid, entry in json.loads(b"".join(chunks) or b"{}").items()}
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def free_id(taken, start=61000):
+    for candidate in range(start, 65000):
+        if candidate not in taken:
+            return candidate
+    raise Failure("no free user id")
+
+
+class Server:
+    """sshd on 127.0.0.1, in its own mount namespace, with the shipped drop-in and login shell."""
+
+    def __init__(self, root, sshd, program, contrib):
+        self.root = root
+        self.bin = os.path.join(root, "bin")
+        self.etc = os.path.join(root, "etc")
+        self.home = os.path.join(root, "srv")
+        self.inbox = os.path.join(self.home, "inbox")
+        self.client = os.path.join(root, "client")
+        for folder in (self.bin, self.etc, self.home, self.client):
+            os.makedirs(folder)
+        # Copies, so that every process of this test is known by its executable's path.
+        self.program = os.path.join(self.bin, "dravapp")
+        self.sshd = os.path.join(self.bin, "sshd")
+        shutil.copy(program, self.program)
+        shutil.copy(sshd, self.sshd)
+        shell = os.path.join(self.bin, "dravapp-shell")
+        self.place(os.path.join(contrib, "dravapp-shell"), shell, 0o755)
+        self.place(os.path.join(contrib, "dravapp.conf"), os.path.join(self.etc, "dravapp.conf"), 0o644)
+
+        users = pwd.getpwall()
+        uid = free_id({u.pw_uid for u in users} | {g.gr_gid for g in grp.getgrall()})
+        self.uid = uid
+        passwd = [line for line in open("/etc/passwd").read().splitlines() if not line.startswith("apply:")]
+        group = [line for line in open("/etc/group").read().splitlines() if not line.startswith("apply:")]
+        # The applicants' account as the README sets it up: no password, the program's shell.
+        passwd.append("apply::%d:%d:applicants:%s:%s" % (uid, uid, self.home, shell))
+        group.append("apply:x:%d:" % uid)
+        if not any(line.startswith("sshd:") for line in passwd):
+            privsep = free_id({u.pw_uid for u in users} | {uid}, uid + 1)
+            passwd.append("sshd:x:%d:65534::/run/sshd:/usr/sbin/nologin" % privsep)
+        self.write(os.path.join(self.etc, "passwd"), "\n".join(passwd) + "\n", 0o644)
+        self.write(os.path.join(self.etc, "group"), "\n".join(group) + "\n", 0o644)
+        os.makedirs(self.inbox)
+        os.chown(self.inbox, uid, uid)
+        os.chmod(self.inbox, 0o2770)
+
+        host_key = os.path.join(self.etc, "host_key")
+        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "dravapp-test", "-f", host_key],
+                       check=True, stdin=subprocess.DEVNULL)
+        self.host_key_pub = open(host_key + ".pub").read().split()[:2]
+        self.log = os.path.join(root, "sshd.log")
+        self.host_key = host_key
+        self.process = None
+        self.port = None
+        self.listener = None
+
+    def place(self, source, target, mode):
+        text = open(source).read()
+        text = text.replace("/usr/local/bin/dravapp", self.program).replace("/srv/dravapp/inbox", self.inbox)
+        self.write(target, text, mode)
+
+    @staticmethod
+    def write(path, text, mode):
+        with open(path, "w") as f:
+            f.write(text)
+        os.chmod(path, mode)
+
+    def config(self, port):
+        lines = [
+            "Port %d" % port, "ListenAddress 127.0.0.1", "AddressFamily inet",
+            "HostKey " + self.host_key, "PidFile none", "UsePAM no", "StrictModes yes",
+            "PrintMotd no", "PrintLastLog no", "Banner none", "UseDNS no", "LogLevel VERBOSE",
+            "Subsystem sftp internal-sftp",
+        ]
+        lines.append("Include " + os.path.join(self.etc, "dravapp.conf"))
+        # After it, so that they hold over the drop-in's (for these two the last one given
+        # holds): its start-up limits are for the internet, and here every applicant comes from
+        # one address at the same moment.
+        lines += ["MaxStartups 400", "PerSourceMaxStartups none"]
+        path = os.path.join(self.etc, "sshd_config")
+        self.write(path, "\n".join(lines) + "\n", 0o644)
+        return path
+
+    def namespace_command(self, *sshd_arguments):
+        mounts = ("mount --bind {etc}/passwd /etc/passwd && mount --bind {etc}/group /etc/group && "
+                  "mount -t tmpfs -o mode=755 dravapp-test-run /run && mkdir -m 755 /run/sshd && "
+                  "exec \"$0\" \"$@\"").format(etc=self.etc)
+        return ["unshare", "--mount", "--propagation", "private", "--", "sh", "-c", mounts, self.sshd] + list(sshd_arguments)
+
+    def start(self):
+        check = subprocess.run(self.namespace_command("-t", "-f", self.config(1)), capture_output=True, text=True)
+        if check.returncode != 0:
+            raise Failure("sshd -t refused the configuration: " + (check.stderr or check.stdout).strip())
+        for _ in range(3):
+            port = free_port()
+            config = self.config(port)
+            log = open(self.log, "ab")
+            self.process = subprocess.Popen(self.namespace_command("-D", "-e", "-f", config), stdin=subprocess.DEVNULL,
+                                            stdout=log, stderr=log)
+            log.close()
+            deadline = now() + 10
+            while now() < deadline and self.process.poll() is None:
+                try:
+                    socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                    self.port = port
+                    self.listener = self.process.pid
+                    with open(os.path.join(self.client, "known_hosts"), "w") as f:
+                        f.write("[127.0.0.1]:%d %s %s\n" % (port, *self.host_key_pub))
+                    return
+                except OSError:
+                    time.sleep(0.05)
+            self.stop()
+        raise Failure("sshd did not start; its log:\n" + open(self.log, errors="replace").read()[-3000:])
+
+    def ssh_command(self):
+        return [shutil.which("ssh"), "-F", "/dev/null", "-tt", "-p", str(self.port), "-o", "BatchMode=yes",
+                "-o", "UserKnownHostsFile=" + os.path.join(self.client, "known_hosts"),
+                "-o", "GlobalKnownHostsFile=/dev/null", "-o", "StrictHostKeyChecking=yes",
+                "-o", "ConnectTimeout=20", "-o", "ServerAliveInterval=0", "-o", "LogLevel=ERROR",
+                "apply@127.0.0.1"]
+
+    def stop(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process = None
+
+
+def split_records(data, records):
+    """The shared file as records that a run could have written: their order, or None."""
+    order = []
+    left = list(records)
+    at = 0
+    while at < len(data) or not order:
+        if order:
+            if data[at:at + len(SEPARATOR)] != SEPARATOR:
+                return None
+            at += len(SEPARATOR)
+        match = next((r for r in left if data[at:at + len(r[1])] == r[1]), None)
+        if match is None:
+            return None
+        order.append(match[0])
+        left.remove(match)
+        at += len(match[1])
+    return order if not left else None
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
+
+
+def summary(values):
+    if not values:
+        return None
+    return {"mean": statistics.mean(values), "p50": percentile(values, 0.5), "p99": percentile(values, 0.99),
+            "max": max(values)}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--contrib", required=True, help="the folder of the shipped sshd drop-in and login shell")
+    parser.add_argument("--sshd", action="append", default=[], help="where sshd may be; the first found is used")
+    parser.add_argument("--applicants", type=int, default=10)
+    parser.add_argument("--time-limit", type=float, default=240.0, help="seconds for each round of sessions")
+    parser.add_argument("--json", help="write the figures here")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary folder, for a look after a failure")
+    args = parser.parse_args()
+
+    if os.geteuid() != 0:
+        skip_or_fail("the ssh load test runs sshd as root in a mount namespace of its own")
+    sshd = next((p for p in args.sshd + ["/usr/sbin/sshd"] if os.access(p, os.X_OK)), None)
+    if sshd is None:
+        skip_or_fail("no sshd (tests/ssh/provide_sshd.sh unpacks Debian's into the build folder)")
+    for tool in ("ssh", "ssh-keygen", "unshare"):
+        if shutil.which(tool) is None:
+            skip_or_fail(tool + " is not installed")
+    program = os.path.realpath(args.program)
+    if args.applicants < 4:
+        parser.error("at least 4 applicants")
+
+    started = now()
+    root = tempfile.mkdtemp(prefix="dravapp-ssh-")
+    os.chmod(root, 0o755)
+    server = None
+    failures = []
+    figures = {}
+    try:
+        server = Server(root, sshd, program, args.contrib)
+        server.start()
+        applicants = make_applicants(args.applicants)
+        client_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": server.client,
+                      "TERM": "xterm-256color"}
+
+        def over_ssh(applicant):
+            return Terminal(server.ssh_command(), client_env, server.client)
+
+        ssh_started = now()
+        with ProcessWatch([server.program, server.sshd]) as watch:
+            failures += run_all(applicants, over_ssh, args.time_limit)
+            ssh_wall = now() - ssh_started
+            # Nothing of a session may outlive its connection: neither the program nor sshd's
+            # own process for it.
+            def leftovers():
+                return {pid: exe for pid, exe in running({server.program, server.sshd}).items()
+                        if pid != server.listener}
+            deadline = now() + 15
+            while leftovers() and now() < deadline:
+                time.sleep(0.1)
+            left = leftovers()
+        for pid, exe in left.items():
+            failures.append("process %d (%s) was left running" % (pid, os.path.basename(exe)))
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        server.stop()
+
+        completed = [a for a in applicants if getattr(a, "completed", False)]
+        hung_up = [a for a in applicants if a.hang_up and getattr(a, "completed", None) is False]
+        for a in completed:
+            if a.exit_status is None or not os.WIFEXITED(a.exit_status) or os.WEXITSTATUS(a.exit_status) != 0:
+                failures.append("applicant %d: ssh ended with status %r" % (a.index, a.exit_status))
+
+        # The same keys to the program itself, each applicant in a folder of its own.
+        native_root = os.path.join(root, "native")
+        native_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": native_root,
+                      "TERM": "xterm-256color", "LANG": "C.UTF-8"}
+
+        def direct(applicant):
+            folder = os.path.join(native_root, str(applicant.index))
+            os.makedirs(folder)
+            return Terminal([program], native_env, folder)
+
+        references = [Applicant(a.index, a.kind, a.handle, None) for a in completed]
+        failures += run_all(references, direct, args.time_limit)
+        expected = {}
+        for a in references:
+            path = os.path.join(native_root, str(a.index), a.file_name)
+            if os.path.exists(path):
+                expected.setdefault(a.file_name, []).append((a.index, open(path, "rb").read()))
+            else:
+                failures.append("the program run directly wrote no %s for applicant %d" % (a.file_name, a.index))
+
+        inbox = sorted(os.listdir(server.inbox))
+        torn = 0
+        for name in sorted(set(inbox) | set(expected)):
+            if name not in expected:
+                failures.append("the inbox holds %s, which no completed application wrote" % name)
+                torn += 1
+                continue
+            if name not in inbox:
+                failures.append("%s is missing from the inbox" % name)
+                continue
+            data = open(os.path.join(server.inbox, name), "rb").read()
+            if split_records(data, expected[name]) is None:
+                failures.append("%s is not %d whole record(s) one after the other" % (name, len(expected[name])))
+                torn += 1
+        records_in_inbox = sum(len(v) for k, v in expected.items() if k in inbox)
+
+        programs = [e for e in watch.seen.values() if e["exe"] == server.program]
+        sessions = [e for p, e in watch.seen.items() if e["exe"] == server.sshd and p != server.listener]
+        environments = [e["environ"] for e in programs if e["environ"]]
+        latencies = [ms for a in applicants for ms in a.latencies_ms]
+        figures = {
+            "applicants": len(applicants),
+            "sharing_one_handle": sum(1 for a in applicants if a.handle == "shared"),
+            "completed": len(completed),
+            "hung_up": len(hung_up),
+            "records_expected": sum(len(v) for v in expected.values()),
+            "records_in_inbox_whole": records_in_inbox - torn,
+            "files_torn_or_unexpected": torn,
+            "processes_left": len(left),
+            "sessions_wall_s": ssh_wall,
+            "key_echo_ms": summary(latencies),
+            "keys_measured": len(latencies),
+            "direct_key_echo_ms": summary([ms for a in references for ms in a.latencies_ms]),
+            "program_cpu_ms_per_session": summary([e["cpu_ms"] for e in programs]),
+            "program_peak_rss_kb": summary([e["peak_kb"] for e in programs]),
+            "sshd_cpu_ms_per_session": summary([sum(e["cpu_ms"] for e in sessions) / max(1, len(programs))]),
+            "program_processes_seen": len(programs),
+            "program_locale_variables": sorted({v.split("=", 1)[0] for env in environments for v in env
+                                                if v.startswith(("LANG=", "LC_"))}),
+            "total_s": now() - started,
+        }
+        # As under a ForceCommand on most servers: the program is given no locale, and copes.
+        if figures["program_locale_variables"]:
+            failures.append("the program ran with " + ", ".join(figures["program_locale_variables"]) + " set")
+        if not environments:
+            failures.append("no program process was seen to look at its environment")
+    except Failure as error:
+        failures.append(str(error))
+    finally:
+        if server is not None:
+            server.stop()
+        if args.keep:
+            print("kept: " + root, file=sys.stderr)
+        else:
+            shutil.rmtree(root, ignore_errors=True)
+
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"figures": figures, "failures": failures}, f, indent=2)
+    if figures:
+        echo = figures["key_echo_ms"] or {}
+        print("%d applicants over ssh (%d under one handle, %d hung up): %d records expected, %d whole in the "
+              "inbox, %d files torn or unexpected, %d processes left; key echo p50 %.2f ms, p99 %.2f ms, "
+              "max %.2f ms over %d keys; %.1f s" % (
+                  figures["applicants"], figures["sharing_one_handle"], figures["hung_up"],
+                  figures["records_expected"], figures["records_in_inbox_whole"], figures["files_torn_or_unexpected"],
+                  figures["processes_left"], echo.get("p50", 0), echo.get("p99", 0), echo.get("max", 0),
+                  figures["keys_measured"], figures["total_s"]))
+    for failure in failures:
+        print("FAIL: " + failure, file=sys.stderr)
+    if failures:
+        return 1
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
