@@ -17,11 +17,15 @@ namespace {
 
 constexpr std::size_t kBinSize = kPageCells * 2;
 constexpr Cell kCleared{};  // what an editor's empty page holds: a space, grey on black
-// The VGA's 16 text colours as XBin stores a palette: red, green and blue from 0 to 63.
-constexpr std::string_view kVgaPalette{
-    "\x00\x00\x00\x00\x00\x2a\x00\x2a\x00\x00\x2a\x2a\x2a\x00\x00\x2a\x00\x2a\x2a\x15\x00\x2a\x2a\x2a"
-    "\x15\x15\x15\x15\x15\x3f\x15\x3f\x15\x15\x3f\x3f\x3f\x15\x15\x3f\x15\x3f\x3f\x3f\x15\x3f\x3f\x3f",
-    48};
+
+// The VGA palette as XBin stores one: red, green and blue from 0 to 63.
+std::string XBinVgaPalette() {
+  std::string palette;
+  for (const Rgb& c : kVgaPalette) {
+    for (const int v : {c.r, c.g, c.b}) palette += static_cast<char>(v >> 2);
+  }
+  return palette;
+}
 
 [[noreturn]] void Refuse(const std::string& what) { throw ArtError(what); }
 
@@ -275,10 +279,9 @@ Imported ImportXBin(std::string_view file) {
   std::size_t at = kHeaderSize;
   if (flags & kPalette) {
     // Editors that always save the palette save the PC's own, which is no change.
-    if (data.substr(at, kVgaPalette.size()) != kVgaPalette) {
-      Refuse("a palette of its own (XBin header): the program shows the PC's 16 colours");
-    }
-    at += kVgaPalette.size();
+    const std::string vga = XBinVgaPalette();
+    if (data.substr(at, vga.size()) != vga) Refuse("a palette of its own (XBin header): the program shows the PC's 16 colours");
+    at += vga.size();
   }
   if (flags & kFont) {
     Refuse("a font of its own (XBin header): the program shows the IBM VGA font only; save as .BIN, or as .XB without "
