@@ -43,7 +43,6 @@ import time
 
 COLUMNS, ROWS = 80, 25
 WAIT_S = 40.0  # the longest any one expected screen or echo may take
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 IN_CI = os.environ.get("CI") == "true"
 
 # The program's own fixed texts the driver waits for, compared with the blanks taken out (the
@@ -335,9 +334,8 @@ class ProcessWatch:
     def sample(self, seen):
         for pid, exe in running(self.executables).items():
             try:
-                with open("/proc/%d/stat" % pid) as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-                cpu_ms = (int(fields[11]) + int(fields[12])) * 1000.0 / CLOCK_TICKS
+                with open("/proc/%d/schedstat" % pid) as f:
+                    cpu_ms = int(f.read().split()[0]) / 1e6  # time on a CPU, in nanoseconds
                 peak_kb = 0
                 with open("/proc/%d/status" % pid) as f:
                     for line in f:
@@ -577,6 +575,7 @@ def main():
         parser.error("at least 4 applicants")
 
     started = now()
+    load_before = os.getloadavg()
     root = tempfile.mkdtemp(prefix="dravapp-ssh-")
     os.chmod(root, 0o755)
     server = None
@@ -679,6 +678,7 @@ def main():
             "program_locale_variables": sorted({v.split("=", 1)[0] for env in environments for v in env
                                                 if v.startswith(("LANG=", "LC_"))}),
             "total_s": now() - started,
+            "load_average_before_after": [load_before[0], os.getloadavg()[0]],
         }
         # As under a ForceCommand on most servers: the program is given no locale, and copes.
         if figures["program_locale_variables"]:
