@@ -94,7 +94,6 @@ class Terminal:
         self.held = b""
         self.ended = False
         self.status = None
-        self.rusage = None
 
     def feed(self, data):
         chunk = self.held + data
@@ -149,14 +148,14 @@ class Terminal:
 
     def reap(self, deadline):
         while now() < deadline:
-            pid, status, rusage = os.wait4(self.pid, os.WNOHANG)
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid:
-                self.status, self.rusage = status, rusage
+                self.status = status
                 break
             time.sleep(0.02)
         else:
             os.kill(self.pid, signal.SIGKILL)
-            _, self.status, self.rusage = os.wait4(self.pid, 0)
+            _, self.status = os.waitpid(self.pid, 0)
             raise Failure("the session's process did not end")
         if self.fd >= 0:
             os.close(self.fd)
@@ -180,8 +179,7 @@ class Applicant:
         self.answers = [handle] + ["Ren\u00e9" if j == 1 else "a%df%d" % (index, j) for j in range(1, fields)]
         self.hang_up = hang_up  # None, or (field, characters typed in it, how)
         self.latencies_ms = []
-        self.latency_at = []
-        self.error = None
+        self.completed = None  # True, False when it hung up, None when it failed
         self.exit_status = None
 
     @property
@@ -205,7 +203,6 @@ class Applicant:
                 terminal.send(key)
                 terminal.wait_for(since, key, "echo of %r in field %d" % (character, field + 1))
                 self.latencies_ms.append((now() - sent) * 1000.0)
-                self.latency_at.append((field, typed))
             since = terminal.mark()
             terminal.send(ENTER)
         terminal.wait_for(since, KEY_PROMPT, "key prompt", despaced=True)
@@ -612,8 +609,8 @@ def main():
                 pass
         server.stop()
 
-        completed = [a for a in applicants if getattr(a, "completed", False)]
-        hung_up = [a for a in applicants if a.hang_up and getattr(a, "completed", None) is False]
+        completed = [a for a in applicants if a.completed]
+        hung_up = [a for a in applicants if a.completed is False]
         for a in completed:
             if a.exit_status is None or not os.WIFEXITED(a.exit_status) or os.WEXITSTATUS(a.exit_status) != 0:
                 failures.append("applicant %d: ssh ended with status %r" % (a.index, a.exit_status))
@@ -640,6 +637,7 @@ def main():
 
         inbox = sorted(os.listdir(server.inbox))
         torn = 0
+        whole = 0
         for name in sorted(set(inbox) | set(expected)):
             if name not in expected:
                 failures.append("the inbox holds %s, which no completed application wrote" % name)
@@ -652,7 +650,8 @@ def main():
             if split_records(data, expected[name]) is None:
                 failures.append("%s is not %d whole record(s) one after the other" % (name, len(expected[name])))
                 torn += 1
-        records_in_inbox = sum(len(v) for k, v in expected.items() if k in inbox)
+            else:
+                whole += len(expected[name])
 
         programs = [e for e in watch.seen.values() if e["exe"] == server.program]
         sessions = [e for p, e in watch.seen.items() if e["exe"] == server.sshd and p != server.listener]
@@ -664,7 +663,7 @@ def main():
             "completed": len(completed),
             "hung_up": len(hung_up),
             "records_expected": sum(len(v) for v in expected.values()),
-            "records_in_inbox_whole": records_in_inbox - torn,
+            "records_in_inbox_whole": whole,
             "files_torn_or_unexpected": torn,
             "processes_left": len(left),
             "sessions_wall_s": ssh_wall,
