@@ -18,8 +18,8 @@ void PutText(std::string& out, std::string_view text, std::size_t width, char pa
   out.append(width - kept, pad);
 }
 
-void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+void PutLittleEndian32(std::string& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 }  // namespace
@@ -39,10 +39,10 @@ std::string BinaryTextWithSauce(const TextPage& page, const SauceText& text) {
   PutText(out, text.author, 20, ' ');
   PutText(out, text.group, 20, ' ');
   PutText(out, "", 8, ' ');  // no date: the same page gives the same bytes whenever it is made
-  PutLittleEndian(out, data_size, 4);
+  PutLittleEndian32(out, data_size);
   out += static_cast<char>(kDataTypeBinaryText);
   out += static_cast<char>(kColumns / 2);  // BinaryText keeps its width, halved, in FileType
-  PutLittleEndian(out, 0, 8);             // TInfo1-4: unused by BinaryText
+  out.append(8, '\0');                     // TInfo1-4: unused by BinaryText
   out += '\0';                             // no comment lines
   out += static_cast<char>(kNineDotLetters);
   PutText(out, kFont, 22, '\0');
