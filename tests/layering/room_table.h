@@ -37,6 +37,8 @@ inline constexpr Room kRooms[] = {
     // The crunch tool builds the decoder in from its source (the screens library needs the
     // tool's output first), and reads and writes the art files.
     {"tools",         "tools/",                  "pc",                                     "streams", "screens/crunched.h"},
+    // The pictures tool runs the whole program on the virtual host, as the tests and benchmarks do.
+    {"screenshots",   "tools/screenshots/",      "shell applications screens dos pc virtual", "streams"},
     {"tests",         "tests/",                  "*",                                      "*"},
     {"bench",         "bench/",                  "*",                                      "*"},
 };
