@@ -4,14 +4,7 @@
 set -u
 build=$1
 version=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/checks.sh"
 
 # A component's installed files against the list expected.
 expect_files() {
@@ -23,18 +16,17 @@ expect_files() {
   [ "$got" = "$expected" ] || fail "$what installs:"$'\n'"$got"$'\n'"expected:"$'\n'"$expected"
 }
 
-cmake --install "$build" --prefix "$dir/plain" >/dev/null || fail "cmake --install failed"
-expect_files "a plain install" "$dir/plain" \
+cmake --install "$build" --prefix "$CHECK_DIR/plain" >/dev/null || fail "cmake --install failed"
+expect_files "a plain install" "$CHECK_DIR/plain" \
   bin/dravapp share/man/man1/dravapp.1.gz share/doc/dravapp/README.md share/doc/dravapp/LICENSE
-[ "$("$dir/plain/bin/dravapp" --version </dev/null)" = "dravapp $version" ] || fail "the installed program's --version"
-zcat "$dir/plain/share/man/man1/dravapp.1.gz" | grep -q '^\.TH DRAVAPP 1 ' || fail "the installed manual page is not dravapp(1)"
-find "$dir/plain" -type d ! -perm 755 | grep . && fail "folders not rwxr-xr-x"
+[ "$("$CHECK_DIR/plain/bin/dravapp" --version </dev/null)" = "dravapp $version" ] || fail "the installed program's --version"
+zcat "$CHECK_DIR/plain/share/man/man1/dravapp.1.gz" | grep -q '^\.TH DRAVAPP 1 ' || fail "the installed manual page is not dravapp(1)"
+find "$CHECK_DIR/plain" -type d ! -perm 755 | grep . && fail "folders not rwxr-xr-x"
 
-cmake --install "$build" --component debian --prefix "$dir/debian" >/dev/null || fail "cmake --install --component debian failed"
-expect_files "the Debian component" "$dir/debian" share/doc/dravapp/copyright share/doc/dravapp/changelog.gz
+cmake --install "$build" --component debian --prefix "$CHECK_DIR/debian" >/dev/null || fail "cmake --install --component debian failed"
+expect_files "the Debian component" "$CHECK_DIR/debian" share/doc/dravapp/copyright share/doc/dravapp/changelog.gz
 # The package's version is the project's: the changelog's latest entry must say so.
-latest=$(zcat "$dir/debian/share/doc/dravapp/changelog.gz" | head -1)
+latest=$(zcat "$CHECK_DIR/debian/share/doc/dravapp/changelog.gz" | head -1)
 [[ "$latest" == "dravapp ($version) "* ]] || fail "the changelog's latest entry is '$latest', not version $version"
 
-[ "$failures" = 0 ] || exit 1
-echo "PASS"
+finish

@@ -4,12 +4,7 @@
 set -u
 page=$1
 program=$2
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/checks.sh"
 
 checked=0
 if command -v mandoc >/dev/null 2>&1; then
@@ -22,14 +17,7 @@ if command -v groff >/dev/null 2>&1; then
   [ -z "$lint" ] || fail "groff -ww -man -z:"$'\n'"$lint"
   checked=1
 fi
-if [ "$checked" = 0 ]; then
-  if [ "${CI:-}" = true ]; then
-    echo "FAIL: neither mandoc nor groff is installed" >&2
-    exit 1
-  fi
-  echo "SKIP: neither mandoc nor groff is installed" >&2
-  exit 77
-fi
+[ "$checked" = 1 ] || need_tool mandoc
 
 help=$("$program" --help </dev/null)
 for word in $(grep -oE -- '--?[A-Za-z][A-Za-z-]*' <<<"$(sed -n '/^Options:/,/^$/p' <<<"$help")" | sort -u) \
@@ -41,5 +29,4 @@ done
 version=$("$program" --version </dev/null)
 grep -q "^\.TH DRAVAPP 1 [0-9-]* \"$version\"" "$page" || fail "the manual page's title line lacks \"$version\""
 
-[ "$failures" = 0 ] || exit 1
-echo "PASS"
+finish

@@ -4,26 +4,12 @@
 set -u
 program=$1
 docs=$2
-failures=0
+source "$(dirname "$0")/../support/checks.sh"
 
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+need_tool ansilove
+need_tool pngtopnm
 
-for tool in ansilove pngtopnm; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    if [ "${CI:-}" = true ]; then
-      echo "FAIL: $tool is not installed" >&2
-      exit 1
-    fi
-    echo "SKIP: $tool is not installed" >&2
-    exit 77
-  fi
-done
-
-fresh=$(mktemp -d)
-trap 'rm -rf "$fresh"' EXIT
+fresh=$CHECK_DIR
 DRAVAPP_SCREENSHOTS=$program bash "$docs/make-pictures" "$fresh" >/dev/null || { echo "FAIL: docs/make-pictures failed" >&2; exit 1; }
 
 redo="run docs/make-pictures and commit the pictures"
@@ -41,5 +27,4 @@ for picture in "$docs"/*.png; do
   [ -f "$fresh/$(basename "$picture")" ] || fail "docs/$(basename "$picture") is made no more; remove it"
 done
 
-[ "$failures" = 0 ] || exit 1
-echo "PASS"
+finish
