@@ -1,6 +1,8 @@
 // The virtual host: waits move the virtual clock, scripted input arrives on cue.
 #include "platform/virtual/virtual_host.h"
 
+#include <algorithm>
+
 namespace dravapp {
 
 VirtualHost& VirtualHost::Press(KeyStroke key, std::optional<Millis> at) { return Add(key, at); }
@@ -38,19 +40,27 @@ void VirtualHost::Deliver(const InputEvent& event, PcInput& input) {
       event);
 }
 
+std::deque<ScriptEvent>::iterator VirtualHost::NextTimed() {
+  auto next = script_.end();
+  for (auto it = script_.begin(); it != script_.end(); ++it) {
+    if (it->at && (next == script_.end() || *it->at < *next->at)) next = it;
+  }
+  return next;
+}
+
 bool VirtualHost::DeliverDue(PcInput& input) {
   bool delivered = false;
-  while (!script_.empty() && script_.front().at && *script_.front().at <= now_) {
-    Deliver(script_.front().event, input);
-    script_.pop_front();
+  for (auto next = NextTimed(); next != script_.end() && *next->at <= now_; next = NextTimed()) {
+    Deliver(next->event, input);
+    script_.erase(next);
     delivered = true;
   }
   return delivered;
 }
 
 void VirtualHost::WaitUntil(Millis deadline, PcInput& input) {
-  while (!script_.empty() && script_.front().at && *script_.front().at <= deadline) {
-    if (*script_.front().at > now_) now_ = *script_.front().at;
+  for (auto next = NextTimed(); next != script_.end() && *next->at <= deadline; next = NextTimed()) {
+    if (*next->at > now_) now_ = *next->at;
     DeliverDue(input);
   }
   if (deadline > now_) now_ = deadline;
@@ -68,8 +78,12 @@ void VirtualHost::PollInput(PcInput& input) {
 void VirtualHost::WaitForInput(PcInput& input) {
   if (DeliverDue(input)) return;
   if (script_.empty()) throw ScriptEnded{};
-  if (script_.front().at) now_ = *script_.front().at;
-  if (DeliverDue(input)) return;
+  if (script_.front().at) {
+    // Nothing arrives before the earliest timed event.
+    now_ = std::max(now_, *NextTimed()->at);
+    DeliverDue(input);
+    return;
+  }
   Deliver(script_.front().event, input);
   script_.pop_front();
 }

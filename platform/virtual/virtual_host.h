@@ -24,8 +24,9 @@ struct ButtonChange {
 struct BreakPress {};
 using InputEvent = std::variant<KeyStroke, PointerMove, ButtonChange, BreakPress>;
 
-// An event with a time arrives when the virtual clock reaches it, whatever the program is
-// doing. One without arrives when the program next looks for input (a poll or a wait).
+// An event with a time arrives when the virtual clock reaches it, whatever the program is doing
+// and whatever stands before it in the script. One without arrives when the program next looks
+// for input (a poll or a wait for input) once every event before it in the script has arrived.
 struct ScriptEvent {
   std::optional<Millis> at;
   InputEvent event;
@@ -80,6 +81,7 @@ class VirtualHost final : public Host {
   void ToneOff() override { tones_.push_back({now_, 0}); }
 
  private:
+  std::deque<ScriptEvent>::iterator NextTimed();  // the earliest timed event, first among equals
   bool DeliverDue(PcInput& input);  // timed events up to now; true when any was delivered
   void Deliver(const InputEvent& event, PcInput& input);
 

@@ -37,6 +37,8 @@ expect_field 3 "Xbcde"
 e2e_keys IC
 e2e_keys -l "Y"
 expect_field 3 "XYcde"
+e2e_expect_look "$(e2e_vga White Black)" at 3 27
+e2e_expect_look "$(e2e_vga White Black)" at 3 78
 e2e_keys Enter
 
 # First name: Alt+D empties the field.

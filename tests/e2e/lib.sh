@@ -104,3 +104,73 @@ e2e_wait_menu() {
   e2e_wait_row 11 "D R A V L E N ' S   T O V A S K   A P P L I C A T I O N   G E N E R A T O R"
   e2e_wait_row 25 ".: apply for dravlens tovask as an ansi artist :."
 }
+
+# How cells look, read from the pane with its attributes: "fg=N bg=N" (the terminal's colour
+# numbers, "d" for its own colour) followed by any of bold, dim, blink and reverse; "none" where
+# there is nothing to see. `e2e_look at ROW COLUMN` (from 1) or `e2e_look of TEXT` (the first
+# character of TEXT where the screen first shows it).
+e2e_look() {
+  e2e_tmux capture-pane -p -e -t e2e | perl -CSA -e '
+    my ($how, @what) = @ARGV;
+    my %plain = (fg => "d", bg => "d", bold => 0, dim => 0, blink => 0, reverse => 0);
+    my %s = %plain;
+    my (@text, @looks);
+    while (my $line = <STDIN>) {
+      chomp $line;
+      my ($chars, @row) = ("");
+      while (length $line) {
+        if ($line =~ s/^\e\[([0-9;:]*)m//) {
+          my @p = split /[;:]/, ($1 eq "" ? "0" : $1);
+          while (@p) {
+            my $n = shift @p;
+            if ($n == 0) { %s = %plain }
+            elsif ($n == 1) { $s{bold} = 1 } elsif ($n == 2) { $s{dim} = 1 } elsif ($n == 22) { $s{bold} = $s{dim} = 0 }
+            elsif ($n == 5) { $s{blink} = 1 } elsif ($n == 25) { $s{blink} = 0 }
+            elsif ($n == 7) { $s{reverse} = 1 } elsif ($n == 27) { $s{reverse} = 0 }
+            elsif ($n >= 30 && $n <= 37) { $s{fg} = $n - 30 } elsif ($n == 39) { $s{fg} = "d" }
+            elsif ($n >= 40 && $n <= 47) { $s{bg} = $n - 40 } elsif ($n == 49) { $s{bg} = "d" }
+            elsif ($n >= 90 && $n <= 97) { $s{fg} = $n - 82 } elsif ($n >= 100 && $n <= 107) { $s{bg} = $n - 92 }
+            elsif ($n == 38 || $n == 48) {
+              my $kind = shift @p;
+              my $v = $kind == 5 ? shift @p : sprintf("#%02x%02x%02x", splice(@p, 0, 3));
+              $s{$n == 38 ? "fg" : "bg"} = $v;
+            }
+          }
+          next;
+        }
+        next if $line =~ s/^\e[^A-Za-z]*[A-Za-z]//;
+        $line =~ s/^(.)//s;
+        $chars .= $1;
+        push @row, join(" ", "fg=$s{fg}", "bg=$s{bg}", grep { $s{$_} } qw(bold dim blink reverse));
+      }
+      push @text, $chars;
+      push @looks, [@row];
+    }
+    my ($r, $c) = (-1, -1);
+    if ($how eq "at") {
+      ($r, $c) = ($what[0] - 1, $what[1] - 1);
+    } else {
+      for my $i (0 .. $#text) {
+        my $at = index($text[$i], $what[0]);
+        if ($at >= 0) { ($r, $c) = ($i, $at); last }
+      }
+    }
+    my $look = $r >= 0 && $c >= 0 && $r < @looks ? $looks[$r][$c] : undef;
+    print defined $look ? "$look\n" : "none\n";' "$@"
+}
+
+# The xterm palette entries the program shows the PC colours in on a 256-colour terminal.
+declare -A E2E_VGA=([Black]=16 [Blue]=19 [Green]=34 [Cyan]=37 [Red]=124 [Magenta]=127 [Brown]=130
+  [LightGrey]=248 [DarkGrey]=240 [LightBlue]=63 [LightGreen]=83 [LightCyan]=87 [LightRed]=203
+  [LightMagenta]=207 [Yellow]=227 [White]=231)
+
+# PC colour $1 on PC colour $2 on a 256-colour terminal, as e2e_look tells it.
+e2e_vga() { echo "fg=${E2E_VGA[$1]} bg=${E2E_VGA[$2]}"; }
+
+# Check how cells look: `e2e_expect_look LOOK at ROW COLUMN` or `e2e_expect_look LOOK of TEXT`.
+e2e_expect_look() {
+  local want=$1 got
+  shift
+  got=$(e2e_look "$@")
+  [ "$got" = "$want" ] || e2e_fail "the cell $* looks '$got', expected '$want'"
+}
