@@ -124,7 +124,8 @@
     });
   }
 
-  Module.preRun = (Module.preRun || []).concat(() => {
+  // Before the program's code has arrived, so that IndexedDB and the download run side by side.
+  Module.preInit = (Module.preInit || []).concat(() => {
     FS.mkdir(kFolder);
     FS.chdir(kFolder);
     if (typeof indexedDB === 'undefined') {

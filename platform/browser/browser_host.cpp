@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace dravapp {
 
@@ -16,12 +17,15 @@ constexpr int kBellTone_hz = 500;
 constexpr int kBellLength_ms = 50;
 
 // clang-format off
-EM_JS(void, JsAttach, (), { Module.dravappHost.attach(); });
+EM_JS(void, JsAttach, (double cursor_blink_half_ms), { Module.dravappHost.attach(cursor_blink_half_ms); });
 EM_JS(void, JsDetach, (int exit_code, const char* message), {
   Module.dravappHost.detach(exit_code, UTF8ToString(message));
 });
 EM_JS(void, JsDraw, (const std::uint8_t* pixels, int x, int y, int width, int height, const Cell* cells), {
   Module.dravappHost.draw(pixels, x, y, width, height, cells);
+});
+EM_JS(void, JsCursor, (int x, int y, int width, int height, int rgb), {
+  Module.dravappHost.cursor(x, y, width, height, rgb);
 });
 EM_ASYNC_JS(void, JsSleep, (double timeout_ms), { await Module.dravappHost.sleep(timeout_ms); });
 EM_JS(void, JsWake, (), { Module.dravappHost.wake(); });
@@ -32,8 +36,13 @@ EM_JS(void, JsTone, (int tone_hz, int length_ms), { Module.dravappHost.tone(tone
 
 BrowserHost::BrowserHost() : start_ms_(emscripten_get_now()) {
   cursor_.start_line = CursorState::kCursorOff;  // until the program shows its own
+  // The canvas starts black, as this page is: drawn now, off the clock, so that the first
+  // step of the first reveal costs only its own rows.
+  TextPage blank;
+  blank.cells.fill(Cell{' ', MakeAttribute(LightGrey, Black)});
+  screen_.Draw(blank, Millis{0});
   running = this;
-  JsAttach();
+  JsAttach(kCursorBlinkHalf_ms);
 }
 
 BrowserHost::~BrowserHost() {
@@ -58,15 +67,23 @@ void BrowserHost::Present(const TextPage& page, const CursorState& cursor) {
 }
 
 void BrowserHost::Show() {
-  const PixelRect changed = screen_.Draw(page_, cursor_, Now());
+  const PixelRect changed = screen_.Draw(page_, Now());
   if (!changed.Empty()) JsDraw(screen_.Pixels(), changed.x, changed.y, changed.width, changed.height, page_.cells.data());
+  const std::optional<CursorBox> box = CursorBoxOf(page_, cursor_);
+  if (box == shown_cursor_) return;
+  shown_cursor_ = box;
+  if (box) JsCursor(box->rect.x, box->rect.y, box->rect.width, box->rect.height, static_cast<int>(box->rgb));
+  else JsCursor(0, 0, 0, 0, 0);
 }
 
 void BrowserHost::Sleep(std::optional<Millis> wake) {
   const Millis now = Now();
-  if (const auto blink = screen_.NextBlinkChange(page_, cursor_, now); blink && (!wake || *blink < *wake)) wake = blink;
+  if (const auto blink = screen_.NextBlinkChange(page_, now); blink && (!wake || *blink < *wake)) wake = blink;
   if (!events_.empty() && (!wake || click_ends_ < *wake)) wake = click_ends_;
-  JsSleep(wake ? static_cast<double>(std::max(Millis{0}, *wake - now).count()) : -1.0);
+  // Timed from the exact clock: a timeout cut short by Now()'s whole milliseconds would end in
+  // a second wait of under a millisecond, which the browser stretches to 4 ms.
+  const double left_ms = wake ? static_cast<double>(wake->count()) - (emscripten_get_now() - start_ms_) : -1.0;
+  JsSleep(wake ? std::ceil(std::max(0.0, left_ms)) : -1.0);
 }
 
 void BrowserHost::WaitUntil(Millis deadline, PcInput& input) {

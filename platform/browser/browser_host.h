@@ -62,7 +62,7 @@ class BrowserHost final : public Host {
 
   void Push(Event event);
   bool Deliver(PcInput& input);
-  void Show();  // draws what changed since it last showed
+  void Show();  // draws what changed since it last showed, and places the cursor
   // Sleeps until `wake` (none: until input) or input comes, waking for blinks and for held
   // releases on the way.
   void Sleep(std::optional<Millis> wake);
@@ -71,6 +71,7 @@ class BrowserHost final : public Host {
   TextPage page_;
   CursorState cursor_;
   VgaScreen screen_;
+  std::optional<CursorBox> shown_cursor_;
   std::deque<Event> events_;
   Millis click_ends_{-1};
 };

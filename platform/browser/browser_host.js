@@ -10,6 +10,8 @@ Module.dravappHost = (function () {
 
   let canvas = null;
   let context = null;
+  let cursorBox = null;
+  let cursorBlinkHalfMs = 0;
   let keys = null;
   let attached = false;
   let sleeper = null;  // {resolve, timer} while the program sleeps
@@ -19,7 +21,8 @@ Module.dravappHost = (function () {
   let toneTimer = null;
 
   const log = {
-    frames: [],  // with ?frames in the address: {t, cells} for every picture drawn
+    frames: [],  // with ?frames in the address: {t, woke, cells} for every picture drawn
+    woke: 0,     // when the program last woke from a wait
     firstFrame: null,
     keep: typeof location !== 'undefined' && new URLSearchParams(location.search).has('frames'),
   };
@@ -36,6 +39,7 @@ Module.dravappHost = (function () {
     const woken = sleeper;
     sleeper = null;
     if (woken.timer !== null) clearTimeout(woken.timer);
+    log.woke = performance.now();
     woken.resolve();
   }
 
@@ -48,7 +52,27 @@ Module.dravappHost = (function () {
       // The page's cells, character and attribute byte by byte, as a string of char codes 0-255.
       let bytes = '';
       for (let i = 0; i < 80 * 25 * 2; ++i) bytes += String.fromCharCode(HEAPU8[cells + i]);
-      log.frames.push({ t: now, cells: bytes });
+      log.frames.push({ t: now, woke: log.woke, cells: bytes });
+    }
+  }
+
+  // The cursor: a box over the canvas, in its colour, blinking by a CSS animation in phase with
+  // the page's clock, so that blinking costs the page nothing. Hidden, it does not animate.
+  function cursor(x, y, width, height, rgb) {
+    const style = cursorBox.style;
+    if (width === 0) {
+      style.display = 'none';
+      return;
+    }
+    style.left = (x * 100) / kWidth + '%';
+    style.top = (y * 100) / kHeight + '%';
+    style.width = (width * 100) / kWidth + '%';
+    style.height = (height * 100) / kHeight + '%';
+    style.background = '#' + rgb.toString(16).padStart(6, '0');
+    if (style.display === 'none') {
+      style.animationDuration = 2 * cursorBlinkHalfMs + 'ms';
+      style.animationDelay = -(performance.now() % (2 * cursorBlinkHalfMs)) + 'ms';
+      style.display = 'block';
     }
   }
 
@@ -143,6 +167,8 @@ Module.dravappHost = (function () {
 
   function listen() {
     canvas = document.getElementById('screen');
+    cursorBox = document.getElementById('cursor');
+    cursorBox.style.display = 'none';
     keys = document.getElementById('keys');
     context = canvas.getContext('2d', { alpha: false });
     canvas.width = kWidth;
@@ -160,16 +186,19 @@ Module.dravappHost = (function () {
 
   return {
     log,
-    attach() {
+    attach(blinkHalfMs) {
+      cursorBlinkHalfMs = blinkHalfMs;
       if (!canvas) listen();
       attached = true;
     },
     detach(exitCode, message) {
       attached = false;
       tone(0, 0);
+      cursor(0, 0, 0, 0, 0);
       if (Module.onProgramEnd) Module.onProgramEnd(exitCode, message);
     },
     draw,
+    cursor,
     sleep(timeoutMs) {
       if (Module.onWait) Module.onWait();
       return sleep(timeoutMs);

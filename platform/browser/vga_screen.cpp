@@ -10,13 +10,9 @@ namespace dravapp {
 
 namespace {
 
-// The VGA's 400-line text mode refreshes at 25.175 MHz / (800 x 449) = 70.086 Hz; attribute
-// blink toggles every 16 frames, the cursor every 8.
-constexpr double kFrame_ms = 800.0 * 449.0 / 25'175'000.0 * 1000.0;
 constexpr std::int64_t kTextBlinkFrames = 16;
-constexpr std::int64_t kCursorBlinkFrames = 8;
 
-std::int64_t FrameAt(VgaScreen::Millis now) { return static_cast<std::int64_t>(static_cast<double>(now.count()) / kFrame_ms); }
+std::int64_t FrameAt(VgaScreen::Millis now) { return static_cast<std::int64_t>(static_cast<double>(now.count()) / kVgaFrame_ms); }
 bool PhaseOn(VgaScreen::Millis now, std::int64_t frames) { return (FrameAt(now) / frames) % 2 == 0; }
 
 // The line and block characters C0h-DFh fill the ninth dot with their eighth; the rest leave
@@ -48,6 +44,18 @@ std::optional<CursorLines> EmulatedCursor(const CursorState& cursor) {
   return CursorLines{top, std::min(bottom, kCellHeight_lines - 1)};
 }
 
+std::optional<CursorBox> CursorBoxOf(const TextPage& page, const CursorState& cursor) {
+  const std::optional<CursorLines> lines = EmulatedCursor(cursor);
+  if (!lines) return std::nullopt;
+  const int column = std::clamp(cursor.column, 1, kColumns);
+  const int row = std::clamp(cursor.row, 1, kRows);
+  const int first_line = (row - 1) * kCellHeight_lines;
+  const int top = PixelRowOf(first_line + lines->top);
+  const int bottom = PixelRowOf(first_line + lines->bottom + 1);
+  return CursorBox{{(column - 1) * kCellWidth_dots, top, kCellWidth_dots, bottom - top},
+                   VgaRgbWord(ForegroundOf(page.At(column, row).attr))};
+}
+
 VgaScreen::VgaScreen() : pixels_(static_cast<std::size_t>(kScreenWidth_px * kScreenHeight_px), Rgba(VgaRgbWord(Black))) {}
 
 std::uint32_t VgaScreen::PixelAt(int x, int y) const {
@@ -62,10 +70,9 @@ void VgaScreen::DrawCell(int index, const Look& look) {
   const std::uint32_t bg = Rgba(VgaRgbWord(look.background));
   const std::uint8_t* glyph = &kVgaFont[static_cast<std::size_t>(look.ch) * kGlyphLines];
   for (int line = 0; line < kCellHeight_lines; ++line) {
-    const bool cursor = line >= look.cursor_top && line <= look.cursor_bottom;
     std::uint32_t dots[kCellWidth_dots];
-    for (int dot = 0; dot < 8; ++dot) dots[dot] = (cursor || ((glyph[line] << dot) & 0x80) != 0) ? fg : bg;
-    dots[8] = cursor || (RepeatsEighthDot(look.ch) && (glyph[line] & 1) != 0) ? fg : bg;
+    for (int dot = 0; dot < 8; ++dot) dots[dot] = ((glyph[line] << dot) & 0x80) != 0 ? fg : bg;
+    dots[8] = RepeatsEighthDot(look.ch) && (glyph[line] & 1) != 0 ? fg : bg;
     const int scan_line = row * kCellHeight_lines + line;
     for (int y = PixelRowOf(scan_line); y < PixelRowOf(scan_line + 1); ++y)
       std::copy(dots, dots + kCellWidth_dots,
@@ -73,20 +80,13 @@ void VgaScreen::DrawCell(int index, const Look& look) {
   }
 }
 
-PixelRect VgaScreen::Draw(const TextPage& page, const CursorState& cursor, Millis now) {
+PixelRect VgaScreen::Draw(const TextPage& page, Millis now) {
   const bool text_on = PhaseOn(now, kTextBlinkFrames);
-  const std::optional<CursorLines> lines = PhaseOn(now, kCursorBlinkFrames) ? EmulatedCursor(cursor) : std::nullopt;
-  const int cursor_index = (std::clamp(cursor.row, 1, kRows) - 1) * kColumns + std::clamp(cursor.column, 1, kColumns) - 1;
   int left = kColumns, right = -1, top = kRows, bottom = -1;
   for (int i = 0; i < kColumns * kRows; ++i) {
     const Cell& cell = page.cells[static_cast<std::size_t>(i)];
     Look look{cell.ch, ForegroundOf(cell.attr), BackgroundOf(cell.attr)};
     if (BlinksIn(cell.attr) && !text_on) look.foreground = look.background;
-    if (lines && i == cursor_index) {
-      look.cursor_top = static_cast<std::int8_t>(lines->top);
-      look.cursor_bottom = static_cast<std::int8_t>(lines->bottom);
-      look.foreground = ForegroundOf(cell.attr);  // the cursor shows through a blink
-    }
     Look& shown = shown_[static_cast<std::size_t>(i)];
     if (drawn_ && shown == look) continue;
     shown = look;
@@ -103,15 +103,11 @@ PixelRect VgaScreen::Draw(const TextPage& page, const CursorState& cursor, Milli
   return {left * kCellWidth_dots, y0, (right - left + 1) * kCellWidth_dots, y1 - y0};
 }
 
-std::optional<VgaScreen::Millis> VgaScreen::NextBlinkChange(const TextPage& page, const CursorState& cursor,
-                                                            Millis now) const {
-  std::int64_t period = 0;
-  if (EmulatedCursor(cursor)) period = kCursorBlinkFrames;
-  else if (PageBlinks(page)) period = kTextBlinkFrames;
-  if (period == 0) return std::nullopt;
-  const std::int64_t next_frame = (FrameAt(now) / period + 1) * period;
+std::optional<VgaScreen::Millis> VgaScreen::NextBlinkChange(const TextPage& page, Millis now) const {
+  if (!PageBlinks(page)) return std::nullopt;
+  const std::int64_t next_frame = (FrameAt(now) / kTextBlinkFrames + 1) * kTextBlinkFrames;
   // Round up, so the wake lands inside the new phase.
-  return Millis{static_cast<std::int64_t>(static_cast<double>(next_frame) * kFrame_ms) + 1};
+  return Millis{static_cast<std::int64_t>(static_cast<double>(next_frame) * kVgaFrame_ms) + 1};
 }
 
 }  // namespace dravapp

@@ -1,5 +1,5 @@
 // The text page drawn as a VGA showed it: colours, the ninth dot, the stretch to 4:3, blink,
-// the cursor's shapes, and only what changed redrawn.
+// the cursor's shapes and box, and only what changed redrawn.
 #include "platform/browser/vga_screen.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,6 @@ namespace dravapp {
 namespace {
 
 using Millis = std::chrono::milliseconds;
-
-constexpr CursorState kHidden{1, 1, CursorState::kCursorOff, 0};
 
 TextPage PageWith(int column, int row, Cell cell) {
   TextPage page;
@@ -32,7 +30,7 @@ TEST(VgaScreen, EveryDotIsTheGlyphInTheCellsColours) {
     const std::uint8_t attr = MakeAttribute(Yellow, Blue);
     const TextPage page = PageWith(40, 13, Cell{static_cast<std::uint8_t>(ch), attr});
     VgaScreen screen;
-    screen.Draw(page, kHidden, Millis{0});
+    screen.Draw(page, Millis{0});
     for (int line = 0; line < kCellHeight_lines; ++line) {
       const std::uint8_t bits = kVgaFont[static_cast<std::size_t>(ch * kGlyphLines + line)];
       for (int dot = 0; dot < 9; ++dot) {
@@ -50,7 +48,7 @@ TEST(VgaScreen, SixteenColoursOfThePalette) {
                                       0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
   for (int colour = 0; colour < 16; ++colour) {
     VgaScreen screen;
-    screen.Draw(PageWith(1, 1, Cell{0xDB, MakeAttribute(static_cast<std::uint8_t>(colour), colour & 7)}), kHidden, Millis{0});
+    screen.Draw(PageWith(1, 1, Cell{0xDB, MakeAttribute(static_cast<std::uint8_t>(colour), colour & 7)}), Millis{0});
     EXPECT_EQ(DotAt(screen, 1, 1, 3, 3), expected[colour]) << colour;
   }
 }
@@ -60,7 +58,7 @@ TEST(VgaScreen, FourHundredLinesFillFiveHundredFortyRows) {
   TextPage page;
   page.cells.fill(Cell{0xDB, MakeAttribute(White, Black)});
   page.At(80, 25) = Cell{' ', MakeAttribute(White, Red)};
-  screen.Draw(page, kHidden, Millis{0});
+  screen.Draw(page, Millis{0});
   EXPECT_EQ(screen.PixelAt(0, 0), 0xFFFFFFu);
   EXPECT_EQ(screen.PixelAt(kScreenWidth_px - 1, kScreenHeight_px - 1), 0xAA0000u);
   EXPECT_EQ(screen.PixelAt(kScreenWidth_px - 10, kScreenHeight_px - 1), 0xFFFFFFu);
@@ -75,17 +73,17 @@ TEST(VgaScreen, FourHundredLinesFillFiveHundredFortyRows) {
 TEST(VgaScreen, BlinkingCellsShowTheirBackgroundHalfTheTime) {
   const TextPage page = PageWith(5, 5, Cell{0xDB, MakeAttribute(LightRed, Blue, true)});
   VgaScreen screen;
-  screen.Draw(page, kHidden, Millis{0});
+  screen.Draw(page, Millis{0});
   EXPECT_EQ(DotAt(screen, 5, 5, 0, 0), 0xFF5555u);
   // 16 frames of the 70.086 Hz refresh on, 16 off.
-  const std::optional<Millis> change = screen.NextBlinkChange(page, kHidden, Millis{0});
+  const std::optional<Millis> change = screen.NextBlinkChange(page, Millis{0});
   ASSERT_TRUE(change);
   EXPECT_EQ(change->count(), 229);
-  EXPECT_FALSE(screen.Draw(page, kHidden, *change).Empty());
+  EXPECT_FALSE(screen.Draw(page, *change).Empty());
   EXPECT_EQ(DotAt(screen, 5, 5, 0, 0), 0x0000AAu);
-  screen.Draw(page, kHidden, Millis{460});
+  screen.Draw(page, Millis{460});
   EXPECT_EQ(DotAt(screen, 5, 5, 0, 0), 0xFF5555u);
-  EXPECT_FALSE(screen.NextBlinkChange(PageWith(5, 5, Cell{'x', 0x07}), kHidden, Millis{0}));
+  EXPECT_FALSE(screen.NextBlinkChange(PageWith(5, 5, Cell{'x', 0x07}), Millis{0}));
 }
 
 struct CursorCase {
@@ -111,30 +109,32 @@ TEST(VgaScreen, CursorShapesAsTheVgaBiosEmulatesThem) {
   }
 }
 
-TEST(VgaScreen, TheCursorBlinksInTheCellsForeground) {
-  const TextPage page = PageWith(10, 3, Cell{' ', MakeAttribute(LightGreen, Black)});
-  const CursorState underline{10, 3, 6, 7};
+TEST(VgaScreen, TheCursorIsABoxOverItsLinesInTheCellsForeground) {
+  const TextPage page = PageWith(10, 3, Cell{'x', MakeAttribute(LightGreen, Blue, true)});
+  const std::optional<CursorBox> underline = CursorBoxOf(page, CursorState{10, 3, 6, 7});
+  ASSERT_TRUE(underline);
+  const int cell_top = 2 * kCellHeight_lines;
+  EXPECT_EQ(underline->rect, (PixelRect{81, PixelRowOf(cell_top + 14), 9, PixelRowOf(cell_top + 16) - PixelRowOf(cell_top + 14)}));
+  EXPECT_EQ(underline->rgb, 0x55FF55u);
+  const std::optional<CursorBox> half = CursorBoxOf(page, CursorState{80, 25, 4, 7});
+  ASSERT_TRUE(half);
+  EXPECT_EQ(half->rect, (PixelRect{711, PixelRowOf(24 * 16 + 9), 9, kScreenHeight_px - PixelRowOf(24 * 16 + 9)}));
+  EXPECT_FALSE(CursorBoxOf(page, CursorState{10, 3, CursorState::kCursorOff, 0}));
+  // The cursor never redraws the picture.
   VgaScreen screen;
-  screen.Draw(page, underline, Millis{0});
-  for (int line = 0; line < kCellHeight_lines; ++line)
-    for (int dot = 0; dot < 9; ++dot)
-      EXPECT_EQ(DotAt(screen, 10, 3, dot, line), line >= 14 ? 0x55FF55u : 0u) << line << " " << dot;
-  const std::optional<Millis> change = screen.NextBlinkChange(page, underline, Millis{0});
-  ASSERT_TRUE(change);
-  EXPECT_EQ(change->count(), 115);  // 8 frames on, 8 off
-  screen.Draw(page, underline, *change);
-  EXPECT_EQ(DotAt(screen, 10, 3, 0, 15), 0u);
+  screen.Draw(page, Millis{0});
+  EXPECT_TRUE(screen.Draw(page, Millis{100}).Empty());
 }
 
 TEST(VgaScreen, OnlyWhatChangedIsRedrawn) {
   TextPage page = PageWith(1, 1, Cell{'a', 0x07});
   VgaScreen screen;
-  const PixelRect first = screen.Draw(page, kHidden, Millis{0});
+  const PixelRect first = screen.Draw(page, Millis{0});
   EXPECT_EQ(first.width * first.height, kScreenWidth_px * kScreenHeight_px);
-  EXPECT_TRUE(screen.Draw(page, kHidden, Millis{5000}).Empty());
+  EXPECT_TRUE(screen.Draw(page, Millis{5000}).Empty());
   page.At(10, 3) = Cell{'b', 0x07};
   page.At(12, 4) = Cell{'c', 0x1F};
-  const PixelRect changed = screen.Draw(page, kHidden, Millis{5000});
+  const PixelRect changed = screen.Draw(page, Millis{5000});
   EXPECT_EQ(changed.x, 9 * kCellWidth_dots);
   EXPECT_EQ(changed.width, 3 * kCellWidth_dots);
   EXPECT_EQ(changed.y, PixelRowOf(2 * kCellHeight_lines));
