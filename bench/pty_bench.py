@@ -34,6 +34,9 @@ BURST_GAP_MS = 5.0
 # A gap this long in the output can only be a hold.
 HOLD_GAP_MS = 1500.0
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+# The program asks the terminal to answer when it has taken a frame (device status report).
+STATUS_QUERY = b"\x1b[5n"
+STATUS_ANSWER = b"\x1b[0n"
 
 
 def now_ms():
@@ -60,6 +63,7 @@ class Program:
         self.exec_ms = float(os.read(exec_read, 64).decode())
         os.close(exec_read)
         self.log = []
+        self.unanswered_tail = b""
         self.ended = False
         self.rusage = None
         self.status = None
@@ -82,8 +86,17 @@ class Program:
                 self.ended = True
                 return
             self.log.append((now_ms(), data))
+            self.answer_queries(data)
             if stop is not None and stop():
                 return
+
+    def answer_queries(self, data):
+        """Answers the program's status queries as a terminal does, once it has read them."""
+        seen = self.unanswered_tail + data
+        asked = seen.count(STATUS_QUERY)
+        self.unanswered_tail = seen[-(len(STATUS_QUERY) - 1):] if not seen.endswith(STATUS_QUERY) else b""
+        if asked:
+            os.write(self.fd, STATUS_ANSWER * asked)
 
     def send(self, data):
         os.write(self.fd, data)

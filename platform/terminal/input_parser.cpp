@@ -132,6 +132,10 @@ void Interpret(const Csi& csi, Mods extra, std::vector<TerminalEvent>& out) {
     return;
   }
   if (csi.private_mark != 0 || csi.intermediate) return;  // replies and keys we do not know
+  if (csi.final == 'n') {
+    if (csi.Param(0, -1) == 0) out.push_back(StatusReport{});
+    return;
+  }
   const Mods mods = ModsOf(csi.Param(1, 1)) | extra;
   if (auto key = LetterKey(csi.final)) {
     out.push_back(ExtKey(*key, mods));

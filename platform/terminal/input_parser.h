@@ -29,7 +29,12 @@ struct MouseReport {
   int row;
   friend bool operator==(const MouseReport&, const MouseReport&) = default;
 };
-using TerminalEvent = std::variant<KeyStroke, BreakKey, RefusedKey, MouseReport>;
+// The terminal's answer to a device status query (ESC [ 5 n): it has taken every byte sent
+// before the query.
+struct StatusReport {
+  friend bool operator==(const StatusReport&, const StatusReport&) = default;
+};
+using TerminalEvent = std::variant<KeyStroke, BreakKey, RefusedKey, MouseReport, StatusReport>;
 
 class TerminalInput {
  public:

@@ -27,6 +27,10 @@ void InputPump::Poll(PcInput& input) {
   if (!Breaking(input)) WaitOnce(link_.Now(), input);
 }
 
+void InputPump::WaitWhile(const std::function<bool()>& condition, PcInput& input) {
+  while (!gone_ && !input.break_pending && condition()) WaitOnce(std::nullopt, input);
+}
+
 void InputPump::StandStill(PcInput& input) {
   if (!link_.HoldsPc()) return;
   const Clock::time_point since = link_.Now();
@@ -68,6 +72,8 @@ bool InputPump::Deliver(PcInput& input) {
       delivered = true;
     } else if (std::holds_alternative<RefusedKey>(event)) {
       link_.Bell();
+    } else if (std::holds_alternative<StatusReport>(event)) {
+      link_.StatusReported();
     } else if (const auto* report = std::get_if<MouseReport>(&event); report && mouse_) {
       if (report->action == MouseReport::Action::Release && link_.Now() < click_ends_) break;
       pointer_.Apply(*report, input);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,8 @@ class InputLink {
   virtual bool HoldsPc() = 0;
   // The terminal has gone: end the program as a hang-up does (the real link does not return).
   virtual void HangUp() = 0;
+  // The terminal answered a status query.
+  virtual void StatusReported() {}
 };
 
 class InputPump {
@@ -55,6 +58,9 @@ class InputPump {
   void WaitUntil(Clock::time_point pc_until, PcInput& input);
   void WaitForInput(PcInput& input);
   void Poll(PcInput& input);
+  // Input handed on as it comes while `condition` holds (checked after each wait), the PC's
+  // clock running on; ends at once on a Ctrl-Break.
+  void WaitWhile(const std::function<bool()>& condition, PcInput& input);
 
  private:
   bool WaitOnce(std::optional<Clock::time_point> until, PcInput& input);

@@ -3,6 +3,8 @@
 // swapped for another.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -37,6 +39,25 @@ class PageDrawer {
   // page (a window too small for it).
   virtual void ShowMessage(std::span<const std::string> lines) = 0;
   virtual void Bell() = 0;
+
+  // Pacing to a slow link: a drawing may be held back while the terminal has not taken the
+  // last one, and goes, as the latest page, when it has.
+  using Clock = std::chrono::steady_clock;
+  // The terminal has answered a status query.
+  virtual void LinkAnswered() = 0;
+  // Sends a drawing held back, when the link has room for it now.
+  virtual void Poll() = 0;
+  // Sends a drawing held back, whatever the link (the program ends).
+  virtual void Complete() = 0;
+  // Asks the terminal to answer for everything sent so far; true while it has not, or a
+  // drawing is held back: the screen may not show the page yet.
+  virtual void AskForAnswer() = 0;
+  virtual bool Behind() = 0;
+  // When to Poll() again although no input comes, if ever.
+  virtual std::optional<Clock::time_point> NextPoll() const = 0;
+  // Where the terminal has no screen of its own to come back to, the page stays on it after
+  // the program: the bytes that leave the cursor on the line under it. Nothing otherwise.
+  virtual std::optional<std::string> StaysOnScreen() const = 0;
 };
 
 }  // namespace dravapp

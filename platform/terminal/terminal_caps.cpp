@@ -60,12 +60,14 @@ TerminalCaps TerminalCaps::FromTerminfo() {
       {&TerminalCaps::il1, "il1"},     {&TerminalCaps::dl1, "dl1"},     {&TerminalCaps::sgr0, "sgr0"},
       {&TerminalCaps::bold, "bold"},   {&TerminalCaps::dim, "dim"},     {&TerminalCaps::blink, "blink"},
       {&TerminalCaps::rev, "rev"},     {&TerminalCaps::setaf, "setaf"}, {&TerminalCaps::setab, "setab"},
-      {&TerminalCaps::civis, "civis"}, {&TerminalCaps::cnorm, "cnorm"}, {&TerminalCaps::cvvis, "cvvis"},
+      {&TerminalCaps::bel, "bel"},     {&TerminalCaps::civis, "civis"}, {&TerminalCaps::cnorm, "cnorm"}, {&TerminalCaps::cvvis, "cvvis"},
       {&TerminalCaps::Ss, "Ss"},       {&TerminalCaps::Se, "Se"},       {&TerminalCaps::smam, "smam"},
       {&TerminalCaps::rmam, "rmam"},   {&TerminalCaps::smcup, "smcup"}, {&TerminalCaps::rmcup, "rmcup"},
   };
   for (const Named& named : kStrings) caps.*named.field = StringCap(named.name);
   caps.colours = NumberCap("colors");
+  caps.entry_rows = NumberCap("lines");
+  caps.entry_columns = NumberCap("cols");
   caps.pairs = NumberCap("pairs");
   caps.rgb = FlagCap("RGB");
   caps.bce = FlagCap("bce");
@@ -86,6 +88,14 @@ std::optional<TerminalCaps> TerminalCaps::Of(const char* term) {
   TerminalCaps caps = FromTerminfo();
   del_curterm(set_curterm(previous));
   return caps;
+}
+
+bool LoadTerminfo(const char* term, int fd, std::function<void()>& release) {
+  int status = 0;
+  if (setupterm(term, fd, &status) != OK) return false;
+  TERMINAL* entry = cur_term;
+  release = [entry] { del_curterm(entry); };
+  return true;
 }
 
 std::string Expand(const std::string& cap, int p1, int p2) {

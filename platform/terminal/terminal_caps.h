@@ -2,6 +2,7 @@
 // (parameters still in them, delays taken out) and the flags and numbers it decides by.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,10 +15,12 @@ struct TerminalCaps {
   std::string clear, el, ech, rep, csr, ind, ri, indn, rin, il, dl, il1, dl1;
   // The pen.
   std::string sgr0, bold, dim, blink, rev, setaf, setab;
-  // The cursor's look, autowrap, the alternate screen.
-  std::string civis, cnorm, cvvis, Ss, Se, smam, rmam, smcup, rmcup;
+  // The cursor's look, autowrap, the alternate screen, the bell.
+  std::string bel, civis, cnorm, cvvis, Ss, Se, smam, rmam, smcup, rmcup;
   int colours = 0;
   int pairs = 0;
+  int entry_rows = 0;  // the size the entry gives, for a tty that does not say
+  int entry_columns = 0;
   bool rgb = false;   // takes 24-bit colour values
   bool bce = false;   // erasing fills with the pen's background
   bool am = false;    // writing the last column wraps
@@ -30,6 +33,10 @@ struct TerminalCaps {
   // The entry of `term`, or nothing when terminfo has none.
   static std::optional<TerminalCaps> Of(const char* term);
 };
+
+// Makes `term`'s entry the current one (for setupterm's output `fd`), kept until `release` is
+// called; false when terminfo has no such entry.
+bool LoadTerminfo(const char* term, int fd, std::function<void()>& release);
 
 // `cap` with its parameters filled in (tparm); empty when `cap` is.
 std::string Expand(const std::string& cap, int p1 = 0, int p2 = 0);

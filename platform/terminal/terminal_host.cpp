@@ -1,8 +1,6 @@
 // The terminal host puts its pieces together: the set-up that records its undo, a drawer for
 // the page, the input pump over the tty, and the signals that reach them. The keyboard and
-// the mouse are read straight from the terminal by the host's own parser, since ncurses'
-// keypad decoding keeps bytes in its own buffer where ppoll() cannot see them, times Escape by
-// its own clock, and decodes SGR mouse reports only under some TERMs.
+// the mouse are read straight from the terminal by the host's own parser.
 #include "platform/terminal/terminal_host.h"
 
 #include <algorithm>
@@ -16,13 +14,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/terminal/curses_drawer.h"
 #include "platform/terminal/input_pump.h"
 #include "platform/terminal/last_screen.h"
 #include "platform/terminal/page_drawer.h"
 #include "platform/terminal/pointer.h"
 #include "platform/terminal/signals.h"
 #include "platform/terminal/start_checks.h"
+#include "platform/terminal/terminal_drawer.h"
 #include "platform/terminal/terminal_setup.h"
 #include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
@@ -31,6 +29,10 @@
 namespace dravapp {
 
 namespace {
+
+// A wait this long (the hold after a reveal) starts when the terminal shows the page: over a
+// slow link the PC's clock stands still until it does, so the hold is seen whole.
+constexpr Millis kLongWait{1000};
 
 std::vector<std::string> SizeMessage(TerminalSize size) {
   return {"dravapp needs a terminal of 80x25;",
@@ -57,7 +59,7 @@ class TerminalHost::Session final : private InputLink {
   }
   bool MousePresent() const { return mouse_; }
   // The PC's time, which stands still with it while the window is too small.
-  Millis Elapsed() { return std::chrono::duration_cast<Millis>(pump_.PcNow() - start_); }
+  Millis Elapsed() { return std::chrono::duration_cast<Millis>(pump_.PcNow() - start_ - waited_for_link_); }
 
   void Present(const TextPage& page, const CursorState& cursor) {
     page_ = page;
@@ -65,22 +67,44 @@ class TerminalHost::Session final : private InputLink {
     if (!too_small_) drawer_->Draw(page_, cursor_);
   }
 
-  void WaitUntil(Millis deadline, PcInput& input) { pump_.WaitUntil(start_ + deadline, input); }
+  void WaitUntil(Millis deadline, PcInput& input) {
+    if (deadline - Elapsed() >= kLongWait && !too_small_) WaitForScreen(input);
+    pump_.WaitUntil(start_ + waited_for_link_ + deadline, input);
+  }
   void WaitForInput(PcInput& input) { pump_.WaitForInput(input); }
   void PollInput(PcInput& input) { pump_.Poll(input); }
   void Bell() override { drawer_->Bell(); }
 
   void Finish(const std::string& message) {
     const int width = std::min(kColumns, drawer_->Size().columns);
+    if (!too_small_) drawer_->Complete();
+    const std::optional<std::string> stays = too_small_ ? std::nullopt : drawer_->StaysOnScreen();
     setup_->GiveBack();
-    std::string out = LastScreenText(page_, width, drawer_->Depth(), sgr_);
+    std::string out = stays ? *stays : LastScreenText(page_, width, drawer_->Depth(), sgr_);
     if (!message.empty()) out += message + "\r\n";
     WriteOut(out);
   }
 
  private:
   Clock::time_point Now() override { return Clock::now(); }
-  Woke Wait(std::optional<Clock::time_point> wake) override { return tty::Wait(wake, terminal_signals::WaitMask()); }
+  // A drawing held back for the link waits for the terminal's answer, or for its time-out.
+  Woke Wait(std::optional<Clock::time_point> wake) override {
+    const std::optional<Clock::time_point> poll = drawer_->NextPoll();
+    if (!poll || (wake && *wake <= *poll)) return tty::Wait(wake, terminal_signals::WaitMask());
+    const Woke woke = tty::Wait(poll, terminal_signals::WaitMask());
+    drawer_->Poll();
+    return woke;
+  }
+  void StatusReported() override { drawer_->LinkAnswered(); }
+
+  // Until the terminal has shown everything sent, with the PC's clock standing still.
+  void WaitForScreen(PcInput& input) {
+    drawer_->AskForAnswer();
+    if (!drawer_->Behind()) return;
+    const Clock::time_point since = pump_.PcNow();
+    pump_.WaitWhile([this] { return drawer_->Behind() && !too_small_; }, input);
+    waited_for_link_ += pump_.PcNow() - since;
+  }
   std::optional<std::size_t> Read(char* buffer, std::size_t size) override { return tty::Read(buffer, size); }
   void HangUp() override { GiveBackAndDie(SIGHUP); }
   bool HoldsPc() override { return too_small_; }
@@ -126,6 +150,7 @@ class TerminalHost::Session final : private InputLink {
   bool sgr_;
   InputPump pump_;
   Clock::time_point start_;
+  Clock::duration waited_for_link_{};
   TextPage page_;
   CursorState cursor_;
   bool too_small_ = false;
@@ -140,9 +165,9 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) {
   termios shell_mode{};
   tcgetattr(STDIN_FILENO, &shell_mode);
   auto setup = std::make_unique<TerminalSetup>(shell_mode);
-  terminal_signals::Install();  // before ncurses, so that it installs no handlers of its own
+  terminal_signals::Install();
   setup->Hold(terminal_signals::Uninstall);
-  std::unique_ptr<PageDrawer> drawer = OpenCursesDrawer(*setup, term, error);
+  std::unique_ptr<PageDrawer> drawer = OpenTerminalDrawer(*setup, term, error);
   if (!drawer) return nullptr;
   const bool mouse = ReportsMouse(term, !terminfo::String("kmous").empty());
   const bool sgr = !terminfo::String("sgr0").empty();

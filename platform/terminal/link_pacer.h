@@ -1,0 +1,55 @@
+// Keeps the terminal's screen in time with the page when the link to it is slow: frames are
+// followed by a status query (ESC [ 5 n), whose answer says the terminal has taken everything
+// before it, and a new frame waits while an answer is outstanding, so frames never queue on
+// the link; the page drawn at the next chance is the latest one, and the skipped frames are
+// simply never sent. A pure object on a clock it is handed, so it is tested without a link.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dravapp {
+
+class LinkPacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::string_view kQuery = "\x1b[5n";
+  // Small frames (a typed letter) go without a query of their own until this many bytes have
+  // gone since the last one.
+  static constexpr std::size_t kQueryAfter_bytes = 128;
+  // A terminal that has not answered its first query in this long never will: frames are no
+  // longer held for answers.
+  static constexpr std::chrono::milliseconds kFirstAnswerWait{2000};
+  // An answer this late is taken as lost: frames go again.
+  static constexpr std::chrono::milliseconds kAnswerWait{5000};
+
+  // `answers`: the terminal answers status queries at all (an ANSI terminal).
+  explicit LinkPacer(bool answers) : enabled_(answers) {}
+
+  // Whether a frame may be sent now: no answer is outstanding.
+  bool MaySend(Clock::time_point now);
+  // `frame` is being sent at `now`: the bytes to write, the query appended when it is due.
+  std::string Wrap(std::string frame, Clock::time_point now);
+  // The query for what was sent since the last one, when there is any (before a long wait).
+  std::string QueryUnasked(Clock::time_point now);
+  // The terminal answered the oldest query.
+  void Answered();
+  // Bytes sent have not been answered for yet: the screen may be behind the page.
+  bool Behind(Clock::time_point now);
+  // When a wait for an answer ends by the clock, if one is outstanding.
+  std::optional<Clock::time_point> GiveUpAt() const;
+
+ private:
+  void Expire(Clock::time_point now);
+
+  bool enabled_;
+  bool answered_ever_ = false;
+  std::deque<Clock::time_point> asked_;  // queries sent and not yet answered, oldest first
+  std::size_t unasked_bytes_ = 0;        // sent since the last query
+};
+
+}  // namespace dravapp

@@ -1,0 +1,135 @@
+// The renderer's frames written to the terminal, one write each, held back while the link has
+// not taken the last one.
+#include "platform/terminal/terminal_drawer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <utility>
+
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/terminal/link_pacer.h"
+#include "platform/terminal/renderer.h"
+#include "platform/terminal/terminal_caps.h"
+#include "platform/terminal/tty.h"
+#include "platform/terminal/write_all.h"
+
+namespace dravapp {
+
+namespace {
+
+class TerminalDrawer final : public PageDrawer {
+ public:
+  TerminalDrawer(TerminalCaps caps, ColourDepth depth, TerminalSize size)
+      : caps_(caps), renderer_(std::move(caps), depth), size_(size), pacer_(caps_.ansi_sgr) {
+    renderer_.Resize(size.rows, size.columns);
+  }
+
+  // What gives the renderer's modes back: the pen, the scroll region, the cursor.
+  std::string Release() { return renderer_.Release() + caps_.cnorm + caps_.Se; }
+
+  ColourDepth Depth() const override { return renderer_.Depth(); }
+  TerminalSize Size() const override { return size_; }
+  void Resize(TerminalSize size) override {
+    size_ = size;
+    renderer_.Resize(size.rows, size.columns);
+  }
+  void Forget() override { renderer_.Invalidate(); }
+
+  void Draw(const TextPage& page, const CursorState& cursor) override {
+    page_ = page;
+    cursor_ = cursor;
+    held_ = true;
+    Poll();
+  }
+
+  void ShowMessage(std::span<const std::string> lines) override {
+    held_ = false;
+    WriteOut(renderer_.Notice(std::vector<std::string>(lines.begin(), lines.end())));
+  }
+
+  void Bell() override { WriteOut(caps_.bel.empty() ? std::string("\a") : caps_.bel); }
+
+  void LinkAnswered() override {
+    pacer_.Answered();
+    Poll();
+  }
+  void Poll() override {
+    if (held_ && pacer_.MaySend(Clock::now())) Send();
+  }
+  void Complete() override {
+    if (held_) Send();
+  }
+  void AskForAnswer() override {
+    Poll();
+    WriteOut(pacer_.QueryUnasked(Clock::now()));
+  }
+  bool Behind() override { return held_ || pacer_.Behind(Clock::now()); }
+  std::optional<Clock::time_point> NextPoll() const override { return pacer_.GiveUpAt(); }
+
+  std::optional<std::string> StaysOnScreen() const override {
+    if (!caps_.smcup.empty()) return std::nullopt;
+    return Expand(caps_.cup, std::min(kRows, size_.rows) - 1, 0) + "\r\n";
+  }
+
+ private:
+  void Send() {
+    held_ = false;
+    std::string frame = renderer_.Frame(page_, cursor_);
+    if (!frame.empty()) WriteOut(pacer_.Wrap(std::move(frame), Clock::now()));
+  }
+
+  TerminalCaps caps_;
+  Renderer renderer_;
+  TerminalSize size_;
+  LinkPacer pacer_;
+  TextPage page_;
+  CursorState cursor_;
+  bool held_ = false;  // the latest page has not been sent
+};
+
+// The tty as the program needs it: bytes as they are typed, no echo, no signals from keys
+// (Ctrl-C is read as Ctrl-Break), no translation of CR or of line feeds on output.
+termios RawMode(termios mode) {
+  mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  mode.c_oflag &= ~static_cast<tcflag_t>(ONLCR | OCRNL);
+  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  mode.c_cflag = (mode.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  return mode;
+}
+
+}  // namespace
+
+std::unique_ptr<PageDrawer> OpenTerminalDrawer(TerminalSetup& setup, const char* term, std::string& error) {
+  std::function<void()> release;
+  if (!LoadTerminfo(term, STDOUT_FILENO, release)) {
+    error = std::string("the terminal type '") + term + "' (TERM) cannot be used";
+    return nullptr;
+  }
+  setup.Hold(std::move(release));
+  TerminalCaps caps = TerminalCaps::FromTerminfo();
+  const TerminalSize size = tty::WindowSize().value_or(TerminalSize{
+      caps.entry_columns > 0 ? caps.entry_columns : kColumns, caps.entry_rows > 0 ? caps.entry_rows : kRows});
+
+  termios shell{};
+  tcgetattr(STDIN_FILENO, &shell);
+  const termios raw = RawMode(shell);
+  setup.Enter([raw] { tcsetattr(STDIN_FILENO, TCSADRAIN, &raw); }, [shell] { tcsetattr(STDIN_FILENO, TCSADRAIN, &shell); },
+              std::string());
+  if (!caps.smcup.empty()) setup.Enter(caps.smcup, caps.rmcup);
+
+  const char* no_color = std::getenv("NO_COLOR");
+  const ColourDepth depth =
+      no_color && *no_color ? ColourDepth::Monochrome : ChooseDepth(caps.colours, caps.pairs, false, caps.rgb);
+  const std::string crash_release = (caps.csr.empty() ? std::string() : std::string("\x1b[r")) + caps.sgr0 + caps.cnorm + caps.Se;
+  auto drawer = std::make_unique<TerminalDrawer>(std::move(caps), depth, size);
+  TerminalDrawer* drawing = drawer.get();
+  setup.Enter([] {}, [drawing] { WriteOut(drawing->Release()); }, crash_release);
+  return drawer;
+}
+
+}  // namespace dravapp
