@@ -27,7 +27,31 @@ rounds=2
 } >"$E2E_DIR/run.sh"
 e2e_tmux new-session -d -x 80 -y 25 -s e2e "env TERM=tmux-256color LC_ALL=C.UTF-8 bash '$E2E_DIR/run.sh'"
 
-screen_with_colours() { e2e_tmux capture-pane -p -e -t e2e; }
+# Every cell's glyph and the colours and attributes that show: a blank's foreground and its
+# bold or blink do not, and the program need not draw a blank with the same ones each time.
+screen_with_colours() {
+  e2e_tmux capture-pane -p -e -t e2e | perl -CS -0777 -ne '
+    my ($fg, $bg, $at) = ("d", "d", "");
+    my $out = "";
+    for my $t (/\e\[[0-9;:]*m|./gs) {
+      if ($t =~ /^\e\[([0-9;:]*)m$/) {
+        my @p = split /[;:]/, $1; @p = (0) unless @p;
+        while (@p) {
+          my $c = shift @p;
+          if ($c == 0) { ($fg, $bg, $at) = ("d", "d", ""); }
+          elsif ($c == 38 || $c == 48) { my $k = shift @p; my $v = $k == 5 ? shift @p : join(",", splice(@p, 0, 3)); if ($c == 38) { $fg = $v } else { $bg = $v } }
+          elsif ($c == 39) { $fg = "d" } elsif ($c == 49) { $bg = "d" }
+          elsif (($c >= 30 && $c <= 37) || ($c >= 90 && $c <= 97)) { $fg = $c }
+          elsif (($c >= 40 && $c <= 47) || ($c >= 100 && $c <= 107)) { $bg = $c }
+          elsif ($c == 22) { $at =~ s/[12],//g } elsif ($c == 25) { $at =~ s/5,//g } elsif ($c == 27) { $at =~ s/7,//g }
+          elsif ($at !~ /\b$c,/) { $at = join("", sort(split(/(?<=,)/, $at . "$c,"))) }
+        }
+      } elsif ($t eq " " && $at !~ /\b7,/) { $out .= "[ $bg]"; }
+      elsif ($t eq "\n") { $out .= "\n"; }
+      else { $out .= "[$t $fg $bg $at]"; }
+    }
+    print $out;'
+}
 modes() {
   e2e_tmux display -p -t e2e \
     'alternate=#{alternate_on} mouse=#{mouse_standard_flag}#{mouse_button_flag}#{mouse_any_flag}#{mouse_sgr_flag} cursor=#{cursor_flag}'
