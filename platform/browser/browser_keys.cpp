@@ -7,6 +7,7 @@
 
 #include "platform/pc/cp437.h"
 #include "platform/pc/scan_codes.h"
+#include "platform/pc/tables.h"
 
 namespace dravapp {
 
@@ -20,15 +21,14 @@ struct NamedExt {
   std::string_view key;
   Ext ext;
 };
-constexpr NamedExt kNamedExt[] = {
+constexpr auto kNamedExt = OneRowPerValue<&NamedExt::ext>(std::to_array<NamedExt>({
     {"ArrowUp", Ext::Up},     {"ArrowDown", Ext::Down}, {"ArrowLeft", Ext::Left}, {"ArrowRight", Ext::Right},
     {"Home", Ext::Home},      {"End", Ext::End},        {"PageUp", Ext::PageUp},  {"PageDown", Ext::PageDown},
     {"Insert", Ext::Insert},  {"Delete", Ext::Delete},  {"F1", Ext::F1},          {"F2", Ext::F2},
     {"F3", Ext::F3},          {"F4", Ext::F4},          {"F5", Ext::F5},          {"F6", Ext::F6},
     {"F7", Ext::F7},          {"F8", Ext::F8},          {"F9", Ext::F9},          {"F10", Ext::F10},
     {"F11", Ext::F11},        {"F12", Ext::F12},
-};
-static_assert(std::size(kNamedExt) == static_cast<std::size_t>(Ext::Count));
+}));
 
 // Keys with a character of their own, and what they give alone, with Shift, Ctrl and Alt
 // (character 0 and scan 0 together: the PC has no such key).
@@ -37,10 +37,10 @@ struct NamedChar {
   KeyStroke plain, shift, ctrl, alt;
 };
 constexpr NamedChar kNamedChar[] = {
-    {"Enter", keys::Enter, keys::Enter, {10, 0x1C}, {0, 0x1C}},
-    {"Escape", keys::Escape, keys::Escape, keys::Escape, {0, 0x01}},
-    {"Backspace", keys::Backspace, keys::Backspace, {0x7F, 0x0E}, {0, 0x0E}},
-    {"Tab", keys::Tab, {0, 0x0F}, {0, 0}, {0, 0}},  // Ctrl-Tab and Alt-Tab are the browser's
+    {"Enter", keys::Enter, keys::Enter, keys::CtrlEnter, keys::AltEnter},
+    {"Escape", keys::Escape, keys::Escape, keys::Escape, keys::AltEscape},
+    {"Backspace", keys::Backspace, keys::Backspace, keys::CtrlBackspace, keys::AltBackspace},
+    {"Tab", keys::Tab, keys::ShiftTab, {0, 0}, {0, 0}},  // Ctrl-Tab and Alt-Tab are the browser's
 };
 
 // The US keyboard character of a printable key's code, for chords.
@@ -67,12 +67,12 @@ std::optional<BrowserKey> CtrlChord(char c) {
   if (c == 'c') return BrowserKey{Kind::Break, {}};
   if (c >= 'a' && c <= 'z') return Stroke({static_cast<std::uint8_t>(c - 'a' + 1), ScanOf(c)});
   switch (c) {
-    case '[': return Stroke({0x1B, 0x1A});
-    case '\\': return Stroke({0x1C, 0x2B});
-    case ']': return Stroke({0x1D, 0x1B});
-    case '6': return Stroke({0x1E, 0x07});
-    case '-': return Stroke({0x1F, 0x0C});
-    case '2': return Stroke({0, 0x03});
+    case '[': return Stroke(keys::CtrlLeftBracket);
+    case '\\': return Stroke(keys::CtrlBackslash);
+    case ']': return Stroke(keys::CtrlRightBracket);
+    case '6': return Stroke(keys::Ctrl6);
+    case '-': return Stroke(keys::CtrlMinus);
+    case '2': return Stroke(keys::Ctrl2);
     default: return std::nullopt;
   }
 }

@@ -33,6 +33,19 @@ inline constexpr KeyStroke F1{0, 59};   // F1-F10 are 59-68
 inline constexpr KeyStroke F11{0, 133};
 inline constexpr KeyStroke F12{0, 134};
 inline constexpr KeyStroke AltD{0, 32};
+// Chords with a key word of their own.
+inline constexpr KeyStroke ShiftTab{0, 0x0F};
+inline constexpr KeyStroke CtrlEnter{10, 0x1C};
+inline constexpr KeyStroke AltEnter{0, 0x1C};
+inline constexpr KeyStroke AltEscape{0, 0x01};
+inline constexpr KeyStroke CtrlBackspace{0x7F, 0x0E};
+inline constexpr KeyStroke AltBackspace{0, 0x0E};
+inline constexpr KeyStroke Ctrl2{0, 0x03};  // Ctrl-@ on a terminal
+inline constexpr KeyStroke Ctrl6{0x1E, 0x07};
+inline constexpr KeyStroke CtrlMinus{0x1F, 0x0C};
+inline constexpr KeyStroke CtrlLeftBracket{0x1B, 0x1A};
+inline constexpr KeyStroke CtrlRightBracket{0x1D, 0x1B};
+inline constexpr KeyStroke CtrlBackslash{0x1C, 0x2B};
 constexpr KeyStroke Char(std::uint8_t ch) { return KeyStroke{ch, 0}; }
 constexpr KeyStroke FunctionKey(int n) {  // n = 1..12
   return n <= 10 ? KeyStroke{0, static_cast<std::uint8_t>(58 + n)} : KeyStroke{0, static_cast<std::uint8_t>(122 + n)};

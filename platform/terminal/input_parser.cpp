@@ -22,11 +22,11 @@ TerminalEvent ControlKeyOf(unsigned char b) {
     case 0x08: case 0x7F: return keys::Backspace;
     case 0x09: return keys::Tab;
     case 0x0A: case 0x0D: return keys::Enter;
-    case 0x00: return KeyStroke{0, 0x03};  // Ctrl-@ (Ctrl-2 on the PC)
-    case 0x1C: return KeyStroke{0x1C, 0x2B};
-    case 0x1D: return KeyStroke{0x1D, 0x1B};
-    case 0x1E: return KeyStroke{0x1E, 0x07};
-    case 0x1F: return KeyStroke{0x1F, 0x0C};
+    case 0x00: return keys::Ctrl2;
+    case 0x1C: return keys::CtrlBackslash;
+    case 0x1D: return keys::CtrlRightBracket;
+    case 0x1E: return keys::Ctrl6;
+    case 0x1F: return keys::CtrlMinus;
     default: return KeyStroke{b, ScanOf(static_cast<char>('a' + b - 1))};  // Ctrl-letter
   }
 }
@@ -142,7 +142,7 @@ void Interpret(const Csi& csi, Mods extra, std::vector<TerminalEvent>& out) {
   } else if (auto arrow = RxvtArrow(csi.final)) {
     out.push_back(ExtKey(*arrow, kShift | extra));
   } else if (csi.final == 'Z') {
-    out.push_back(KeyStroke{0, 0x0F});  // Shift-Tab
+    out.push_back(keys::ShiftTab);
   } else if (auto tilde = TildeKey(csi.Param(0, 0))) {
     switch (csi.final) {
       case '~': out.push_back(ExtKey(*tilde, mods)); break;
@@ -266,7 +266,7 @@ std::size_t ParseEscape(std::string_view s, bool final, std::vector<TerminalEven
     return 2;
   }
   if (c == 0x7F || c == 0x08) {
-    out.push_back(KeyStroke{0, 0x0E});  // Alt+Backspace
+    out.push_back(keys::AltBackspace);
     return 2;
   }
   out.push_back(keys::Escape);
