@@ -14,6 +14,7 @@ VirtualHost& VirtualHost::Type(std::string_view cp437_text) {
 
 VirtualHost& VirtualHost::Add(InputEvent event, std::optional<Millis> at) {
   script_.push_back(ScriptEvent{at, event});
+  if (at) ++timed_in_script_;
   return *this;
 }
 
@@ -42,6 +43,7 @@ void VirtualHost::Deliver(const InputEvent& event, PcInput& input) {
 
 std::deque<ScriptEvent>::iterator VirtualHost::NextTimed() {
   auto next = script_.end();
+  if (timed_in_script_ == 0) return next;
   for (auto it = script_.begin(); it != script_.end(); ++it) {
     if (it->at && (next == script_.end() || *it->at < *next->at)) next = it;
   }
@@ -53,6 +55,7 @@ bool VirtualHost::DeliverDue(PcInput& input) {
   for (auto next = NextTimed(); next != script_.end() && *next->at <= now_; next = NextTimed()) {
     Deliver(next->event, input);
     script_.erase(next);
+    --timed_in_script_;
     delivered = true;
   }
   return delivered;

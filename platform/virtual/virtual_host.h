@@ -90,6 +90,7 @@ class VirtualHost final : public Host {
   Millis now_{0};
   Millis last_delivery_{0};
   std::deque<ScriptEvent> script_;
+  std::size_t timed_in_script_ = 0;  // so that a script of untimed events is never searched
   std::vector<Frame> frames_;
   std::vector<ToneRecord> tones_;
   std::uint64_t present_count_ = 0;
