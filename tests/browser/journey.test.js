@@ -1,8 +1,8 @@
 // The web version in headless Chromium: the title's reveal from the page's frames, a screenshot
 // of the title held pixel for pixel against a render from the font and palette, the menu, a
 // whole vga artist's application typed as key events (an accented letter among them, one field
-// accepted with a click), the download byte for byte as the terminal program writes it, the
-// file kept across a reload, and Ctrl-C.
+// accepted with a click), the download byte for byte as the terminal program writes it, Ctrl-C,
+// the file kept across a start again, then Alt+D, a right click and a run-time error.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -93,6 +93,8 @@ const kNamed = {
   Enter: { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' },
   ArrowRight: { key: 'ArrowRight', code: 'ArrowRight', windowsVirtualKeyCode: 39 },
   Space: { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
+  Escape: { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 },
+  'Alt+D': { key: 'd', code: 'KeyD', windowsVirtualKeyCode: 68, modifiers: 1 },
   'Ctrl+C': { key: 'c', code: 'KeyC', windowsVirtualKeyCode: 67, modifiers: 2 },
 };
 
@@ -218,6 +220,31 @@ test('a whole application in the browser', { skip: lacking.length > 0 && process
     await Promise.all([page.waitForNavigation(), page.click('#again')]);
     const kept = await until('the kept file', () => page.$('#files a.download'));
     assert.equal(await kept.evaluate((a) => a.textContent), 'Lord Nik.APP');
+
+    // The same handle again onto a file made read-only: the run-time error ends the program,
+    // its report under the last screen, and the file keeps what it held. On the way, Alt+D
+    // empties a field and a right click leaves one as Escape does.
+    await until('the menu', async () => rowText(await latest(page), 25).includes('as an ansi artist'));
+    await page.evaluate(() => FS.chmod('/dravapp/Lord Nik.APP', 0o444));
+    await press(cdp, 'Enter');
+    await until('the first field', async () => rowText(await latest(page), 3).includes('\xfa'.repeat(19)));
+    await type(cdp, 'Lord Nikké');
+    await press(cdp, 'Enter');
+    await until('the second field', async () => rowText(await latest(page), 4).includes('\xfa'.repeat(19)));
+    await type(cdp, 'zzz');
+    await until('the typed text', async () => rowText(await latest(page), 4).includes('zzz'));
+    await press(cdp, 'Alt+D');
+    await until('the emptied field', async () => !rowText(await latest(page), 4).includes('zzz'));
+    await type(cdp, 'gone');
+    await until('the typed text', async () => rowText(await latest(page), 4).includes('gone'));
+    await page.mouse.click(box.x + 360, box.y + 270, { button: 'right' });
+    await until('the third field', async () => rowText(await latest(page), 5).includes('\xfa'.repeat(19)));
+    assert.ok(!rowText(await latest(page), 4).includes('gone'), 'a right click kept the typed text');
+    for (let i = 0; i < 12; ++i) await press(cdp, 'Escape');
+    await until('the run-time error', () => page.evaluate(() => document.body.dataset.exitCode === '5'));
+    assert.match(await page.$eval('#end-message', (e) => e.textContent), /^Runtime error 5 at [0-9A-F]{4}:[0-9A-F]{4}\.$/);
+    const after = await page.evaluate(() => Array.from(FS.readFile('/dravapp/Lord Nik.APP')));
+    assert.deepEqual(Buffer.from(after), await readFile(expectedFile));
     assert.deepEqual(errors, []);
   } finally {
     await chromium.close();
