@@ -5,14 +5,6 @@ set -u
 source "$(dirname "$0")/lib.sh" "$1"
 expected=$(dirname "$(realpath "$0")")/expected
 
-# Type each answer and accept it with Enter.
-answer_all() {
-  for a in "$@"; do
-    e2e_keys -l -- "$a"
-    e2e_keys Enter
-  done
-}
-
 # The prompt spins: over a turn row 25 shows more than one of its four frames, in light cyan
 # and in cyan.
 expect_spinning_prompt() {
@@ -47,7 +39,7 @@ e2e_wait_row 3 "···················"
 e2e_expect_look "$(e2e_vga White Black)" of "DRAVLEN'S TOVASK ANSI ARTIST APPLICATION FORM"
 e2e_expect_look "$(e2e_vga Green Black)" of "HANDLE"
 e2e_expect_look "$(e2e_vga White Black)" at 3 27
-answer_all "Lord Nikké" "Nils" "7 years" "ACiD, iCE" "none" "PabloDraw" "Somebody" \
+e2e_answer_all "Lord Nikké" "Nils" "7 years" "ACiD, iCE" "none" "PabloDraw" "Somebody" \
   "a" "b" "c" "d" "e" "f" "nils@example.org"
 expect_spinning_prompt
 e2e_keys Space
@@ -60,7 +52,7 @@ e2e_wait_row 9 "PLEASE SUPPLY US WITH SOME INFO"
 e2e_wait_row 3 "···················"
 e2e_expect_look "$(e2e_vga White Black)" of "PLEASE SUPPLY US WITH SOME INFO"
 e2e_expect_look "$(e2e_vga White Black)" at 3 27
-answer_all "Cyber Den" "Kim" "-" "-" "sysop@example.org" \
+e2e_answer_all "Cyber Den" "Kim" "-" "-" "sysop@example.org" \
   "Cyber Den BBS" "+1 555 0100" "28800 baud" "open nightly" "ansi and ascii areas" "thanks"
 expect_spinning_prompt
 e2e_keys Enter

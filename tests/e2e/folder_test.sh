@@ -9,11 +9,8 @@ e2e_wait_menu
 e2e_keys Right Right Right Right Enter
 e2e_wait_row 9 "PLEASE SUPPLY US WITH SOME INFO"
 e2e_wait_row 3 "···················"
-for a in "Cyber Den" "Kim" "-" "-" "sysop@example.org" \
-  "Cyber Den BBS" "+1 555 0100" "28800 baud" "open nightly" "ansi and ascii areas" "thanks"; do
-  e2e_keys -l -- "$a"
-  e2e_keys Enter
-done
+e2e_answer_all "Cyber Den" "Kim" "-" "-" "sysop@example.org" \
+  "Cyber Den BBS" "+1 555 0100" "28800 baud" "open nightly" "ansi and ascii areas" "thanks"
 e2e_wait_text "a key"
 e2e_keys Enter
 e2e_wait_row 25 '.: apply for dravlens tovask as "other" :.'

@@ -6,13 +6,6 @@ source "$(dirname "$0")/lib.sh" "$1"
 expected=$(dirname "$(realpath "$0")")/expected
 hang_up_limit=3  # seconds the program may take to go once its terminal is gone
 
-answer_all() {
-  for a in "$@"; do
-    e2e_keys -l -- "$a"
-    e2e_keys Enter
-  done
-}
-
 # Ended, or a zombie its parent has yet to collect: either way nothing of it runs.
 ended() {
   local state
@@ -58,7 +51,7 @@ echo "during the reveal: ok"
 
 open_vga_form
 e2e_wait_row 3 "···················"
-answer_all "Lord Nikké" "Nils" "7 years"
+e2e_answer_all "Lord Nikké" "Nils" "7 years"
 e2e_keys -l -- "ACiD"  # half way through a field
 sleep 0.2
 hang_up "$pid" "in a field"
@@ -67,7 +60,7 @@ echo "in a field: ok"
 
 open_vga_form
 e2e_wait_row 3 "···················"
-answer_all "Lord Nikké" "Nils" "7 years" "ACiD, iCE" "none" "PabloDraw" "Somebody" \
+e2e_answer_all "Lord Nikké" "Nils" "7 years" "ACiD, iCE" "none" "PabloDraw" "Somebody" \
   "a" "b" "c" "d" "e" "f" "nils@example.org"
 e2e_wait_text "a key"
 hang_up "$pid" "at the key prompt"

@@ -174,3 +174,12 @@ e2e_expect_look() {
   got=$(e2e_look "$@")
   [ "$got" = "$want" ] || e2e_fail "the cell $* looks '$got', expected '$want'"
 }
+
+# Type each answer into the field being edited and accept it with Enter.
+e2e_answer_all() {
+  local a
+  for a in "$@"; do
+    e2e_keys -l -- "$a"
+    e2e_keys Enter
+  done
+}
