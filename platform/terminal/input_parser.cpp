@@ -21,7 +21,7 @@ TerminalEvent ControlKeyOf(unsigned char b) {
     case 0x03: return BreakKey{};
     case 0x08: case 0x7F: return keys::Backspace;
     case 0x09: return keys::Tab;
-    case 0x0A: case 0x0D: return keys::Enter;
+    case 0x0D: return keys::Enter;  // LF is Ctrl-J, which the editor leaves alone
     case 0x00: return keys::Ctrl2;
     case 0x1C: return keys::CtrlBackslash;
     case 0x1D: return keys::CtrlRightBracket;
@@ -125,6 +125,24 @@ struct Csi {
   }
 };
 
+// A character key with modifiers as kitty's CSI u and xterm's modifyOtherKeys report it
+// (ESC [ code ; mods u, ESC [ 27 ; mods ; code ~).
+void PushModifiedChar(int code, Mods mods, std::vector<TerminalEvent>& out) {
+  if (code < 0 || code > 0x7F) return;
+  const char c = static_cast<char>(code);
+  if (code == 0x1B) {
+    out.push_back(keys::Escape);
+  } else if (code == 0x0D || code == 0x09 || code == 0x7F || code == 0x08) {
+    out.push_back(ControlKeyOf(static_cast<unsigned char>(code)));
+  } else if (mods.alt) {
+    if (auto alt = AltKeyOf(c)) out.push_back(*alt);
+  } else if (mods.ctrl && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+    out.push_back(ControlKeyOf(static_cast<unsigned char>(c & 0x1F)));
+  } else if (code >= 0x20) {
+    PushPrintable(c, out);
+  }
+}
+
 void Interpret(const Csi& csi, Mods extra, std::vector<TerminalEvent>& out) {
   if (csi.private_mark == '<') {
     if (csi.final == 'M' || csi.final == 'm')
@@ -137,7 +155,11 @@ void Interpret(const Csi& csi, Mods extra, std::vector<TerminalEvent>& out) {
     return;
   }
   const Mods mods = ModsOf(csi.Param(1, 1)) | extra;
-  if (auto key = LetterKey(csi.final)) {
+  if (csi.final == 'u') {
+    PushModifiedChar(csi.Param(0, -1), mods, out);
+  } else if (csi.final == '~' && csi.Param(0, 0) == 27) {
+    PushModifiedChar(csi.Param(2, -1), mods, out);
+  } else if (auto key = LetterKey(csi.final)) {
     out.push_back(ExtKey(*key, mods));
   } else if (auto arrow = RxvtArrow(csi.final)) {
     out.push_back(ExtKey(*arrow, kShift | extra));
@@ -263,6 +285,14 @@ std::size_t ParseEscape(std::string_view s, bool final, std::vector<TerminalEven
   }
   if (auto alt = AltKeyOf(c)) {
     out.push_back(*alt);
+    return 2;
+  }
+  if (c == ' ') {  // the PC's Alt+Space is a space
+    PushPrintable(' ', out);
+    return 2;
+  }
+  if (c == '\r') {
+    out.push_back(KeyStroke{0, 0x1C});  // Alt+Enter
     return 2;
   }
   if (c == 0x7F || c == 0x08) {

@@ -8,6 +8,7 @@
 namespace dravapp {
 
 void InputPump::WaitUntil(Clock::time_point pc_until, PcInput& input) {
+  wait_for_look_ = false;
   do {
     StandStill(input);
     if (Breaking(input)) return;
@@ -16,6 +17,7 @@ void InputPump::WaitUntil(Clock::time_point pc_until, PcInput& input) {
 }
 
 void InputPump::WaitForInput(PcInput& input) {
+  wait_for_look_ = false;
   do {
     StandStill(input);
     if (Breaking(input)) return;
@@ -23,6 +25,7 @@ void InputPump::WaitForInput(PcInput& input) {
 }
 
 void InputPump::Poll(PcInput& input) {
+  wait_for_look_ = false;
   StandStill(input);
   if (!Breaking(input)) WaitOnce(link_.Now(), input);
 }
@@ -58,11 +61,13 @@ void InputPump::ReadInput() {
 // Hands the parsed input to the PC, in order. A release that comes within kShortestClick of
 // its press (both in one read, or a fast click over a slow link) waits out the rest of it,
 // and the input behind it waits too, so the program's next look at the mouse finds the
-// button down, as a PC's would for any click a hand can make.
+// button down, as a PC's would for any click a hand can make. A press on another cell than
+// the pointer's (no motion report before it) is a move first; the press waits until the
+// program has looked, since the program takes a move and a press seen together as the move.
 bool InputPump::Deliver(PcInput& input) {
   bool delivered = false;
   std::size_t handed = 0;
-  for (; handed < events_.size(); ++handed) {
+  for (; handed < events_.size() && !wait_for_look_; ++handed) {
     const TerminalEvent& event = events_[handed];
     if (const auto* key = std::get_if<KeyStroke>(&event)) {
       input.PushKey(*key);
@@ -76,6 +81,13 @@ bool InputPump::Deliver(PcInput& input) {
       link_.StatusReported();
     } else if (const auto* report = std::get_if<MouseReport>(&event); report && mouse_) {
       if (report->action == MouseReport::Action::Release && link_.Now() < click_ends_) break;
+      if (report->action == MouseReport::Action::Press && pointer_.Moves(*report)) {
+        pointer_.Apply(MouseReport{MouseReport::Action::Motion, MouseReport::Button::None, report->column, report->row},
+                       input);
+        wait_for_look_ = true;
+        delivered = true;
+        break;
+      }
       pointer_.Apply(*report, input);
       if (report->action == MouseReport::Action::Press) click_ends_ = link_.Now() + kShortestClick;
       delivered = true;
@@ -93,7 +105,7 @@ bool InputPump::WaitOnce(std::optional<Clock::time_point> until, PcInput& input)
   if (!events_.empty()) delivered = Deliver(input) || delivered;  // what waited for a click to end
   std::optional<Clock::time_point> wake = delivered ? link_.Now() : until;
   if (parser_.Pending() && (!wake || escape_deadline_ < *wake)) wake = escape_deadline_;
-  if (!events_.empty() && (!wake || click_ends_ < *wake)) wake = click_ends_;
+  if (!events_.empty() && !wait_for_look_ && (!wake || click_ends_ < *wake)) wake = click_ends_;
   switch (link_.Wait(wake)) {
     case InputLink::Woke::Signalled: delivered = link_.TakeSignals(input) || delivered; break;
     case InputLink::Woke::Readable: ReadInput(); break;

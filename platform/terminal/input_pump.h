@@ -77,6 +77,7 @@ class InputPump {
   Clock::time_point escape_deadline_{};
   Clock::time_point click_ends_{};
   Clock::duration stood_still_{};
+  bool wait_for_look_ = false;  // input held back until the PC has looked at what it was given
   PointerTracker pointer_;
 };
 

@@ -10,8 +10,8 @@ bool StartsWith(std::string_view text, std::string_view prefix) { return text.su
 }  // namespace
 
 // The Linux console's kmous is for gpm.
-bool ReportsMouse(std::string_view term, bool has_kmous) {
-  if (StartsWith(term, "linux")) return false;
+bool ReportsMouse(std::string_view term, bool has_kmous, bool inside_screen) {
+  if (inside_screen || StartsWith(term, "linux")) return false;
   for (std::string_view family : {"xterm", "tmux", "screen", "rxvt"})
     if (StartsWith(term, family)) return true;
   return has_kmous;

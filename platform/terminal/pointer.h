@@ -13,9 +13,10 @@ namespace dravapp {
 inline constexpr std::string_view kMouseReportingOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 inline constexpr std::string_view kMouseReportingOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 
-// Whether the terminal `term` reports the mouse the xterm way; `has_kmous`: its terminfo
-// entry has a mouse key.
-bool ReportsMouse(std::string_view term, bool has_kmous);
+// Whether the mouse is asked of the terminal `term`: one that reports it the xterm way
+// (`has_kmous`: its terminfo entry has a mouse key), unless the program runs inside GNU screen
+// (`inside_screen`: STY is set), which holds back every Escape while mouse reporting is on.
+bool ReportsMouse(std::string_view term, bool has_kmous, bool inside_screen);
 
 // The terminal pointer moves the PC pointer relatively: the first report only marks where the
 // terminal pointer is, and every later one moves the PC pointer by as many 8-pixel cells as the
@@ -23,6 +24,10 @@ bool ReportsMouse(std::string_view term, bool has_kmous);
 class PointerTracker {
  public:
   void Apply(const MouseReport& report, PcInput& input);
+  // Whether `report` is on another cell than the last one: it moves the PC pointer.
+  bool Moves(const MouseReport& report) const {
+    return last_ && (report.column != last_->column || report.row != last_->row);
+  }
 
  private:
   struct CellPosition {

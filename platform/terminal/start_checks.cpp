@@ -64,13 +64,24 @@ std::optional<std::string> TakeUtf8Locale() {
   return std::nullopt;
 }
 
-std::optional<std::string> RefusalOf(const char* term) {
+bool IsXtermKin(std::string_view term) {
+  for (std::string_view kin : {"xterm", "foot", "wezterm", "kitty", "alacritty", "ghostty", "contour"})
+    if (term.substr(0, kin.size()) == kin) return true;
+  return false;
+}
+
+std::optional<std::string> RefusalOf(const char* term, TerminalChoice& choice) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return "stdin and stdout must be a terminal";
   if (term == nullptr || *term == '\0') return "TERM is not set";
   if (auto refusal = TakeUtf8Locale()) return refusal;
+  constexpr const char* kStandIn = "xterm-256color";
   int status = 0;
-  if (setupterm(term, STDOUT_FILENO, &status) != OK)
-    return std::string("the terminal type '") + term + "' (TERM) is unknown";
+  choice = TerminalChoice{term, {}};
+  if (setupterm(term, STDOUT_FILENO, &status) != OK) {
+    if (!IsXtermKin(term) || setupterm(kStandIn, STDOUT_FILENO, &status) != OK)
+      return std::string("the terminal type '") + term + "' (TERM) is unknown";
+    choice = TerminalChoice{kStandIn, std::string("TERM '") + term + "' is unknown here; it ran as " + kStandIn};
+  }
   const bool can_move = !terminfo::String("cup").empty();
   del_curterm(cur_term);
   if (!can_move) return std::string("the terminal type '") + term + "' (TERM) cannot move the cursor";

@@ -20,6 +20,10 @@ namespace dravapp {
 
 namespace {
 
+// The user's own cursor shape back (DECSCUSR 0, the terminal's default), not terminfo's Se,
+// which on xterm is a steady block whatever the user had.
+std::string CursorShapeBack(const TerminalCaps& caps) { return caps.Ss.empty() ? caps.Se : Expand(caps.Ss, 0); }
+
 class TerminalDrawer final : public PageDrawer {
  public:
   TerminalDrawer(TerminalCaps caps, ColourDepth depth, TerminalSize size)
@@ -28,7 +32,7 @@ class TerminalDrawer final : public PageDrawer {
   }
 
   // What gives the renderer's modes back: the pen, the scroll region, the cursor.
-  std::string Release() { return renderer_.Release() + caps_.cnorm + caps_.Se; }
+  std::string Release() { return renderer_.Release() + caps_.cnorm + CursorShapeBack(caps_); }
 
   ColourDepth Depth() const override { return renderer_.Depth(); }
   TerminalSize Size() const override { return size_; }
@@ -125,7 +129,7 @@ std::unique_ptr<PageDrawer> OpenTerminalDrawer(TerminalSetup& setup, const char*
   const char* no_color = std::getenv("NO_COLOR");
   const ColourDepth depth =
       no_color && *no_color ? ColourDepth::Monochrome : ChooseDepth(caps.colours, caps.pairs, false, caps.rgb);
-  const std::string crash_release = (caps.csr.empty() ? std::string() : std::string("\x1b[r")) + caps.sgr0 + caps.cnorm + caps.Se;
+  const std::string crash_release = (caps.csr.empty() ? std::string() : std::string("\x1b[r")) + caps.sgr0 + caps.cnorm + CursorShapeBack(caps);
   auto drawer = std::make_unique<TerminalDrawer>(std::move(caps), depth, size);
   TerminalDrawer* drawing = drawer.get();
   setup.Enter([] {}, [drawing] { WriteOut(drawing->Release()); }, crash_release);

@@ -45,9 +45,10 @@ std::vector<std::string> SizeMessage(TerminalSize size) {
 // The terminal while the program has it.
 class TerminalHost::Session final : private InputLink {
  public:
-  Session(std::unique_ptr<TerminalSetup> setup, std::unique_ptr<PageDrawer> drawer, bool mouse, bool sgr)
-      : setup_(std::move(setup)), drawer_(std::move(drawer)), mouse_(mouse), sgr_(sgr), pump_(*this, mouse),
-        start_(Clock::now()) {
+  Session(std::unique_ptr<TerminalSetup> setup, std::unique_ptr<PageDrawer> drawer, bool mouse, bool sgr,
+          std::string note)
+      : setup_(std::move(setup)), drawer_(std::move(drawer)), mouse_(mouse), sgr_(sgr), note_(std::move(note)),
+        pump_(*this, mouse), start_(Clock::now()) {
     cursor_.start_line = CursorState::kCursorOff;  // until the program shows its own
     Redraw();
     if (mouse_) setup_->Enter(std::string(kMouseReportingOn), std::string(kMouseReportingOff));
@@ -83,6 +84,10 @@ class TerminalHost::Session final : private InputLink {
     std::string out = stays ? *stays : LastScreenText(page_, width, drawer_->Depth(), sgr_);
     if (!message.empty()) out += message + "\r\n";
     WriteOut(out);
+    if (!note_.empty()) {
+      const std::string line = "dravapp: " + note_ + "\n";
+      WriteAll(STDERR_FILENO, line.data(), line.size());
+    }
   }
 
  private:
@@ -148,6 +153,7 @@ class TerminalHost::Session final : private InputLink {
   std::unique_ptr<PageDrawer> drawer_;
   bool mouse_;
   bool sgr_;
+  std::string note_;  // for stderr at the end
   InputPump pump_;
   Clock::time_point start_;
   Clock::duration waited_for_link_{};
@@ -157,11 +163,12 @@ class TerminalHost::Session final : private InputLink {
 };
 
 std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) {
-  const char* term = std::getenv("TERM");
-  if (auto refusal = RefusalOf(term)) {
+  TerminalChoice choice;
+  if (auto refusal = RefusalOf(std::getenv("TERM"), choice)) {
     error = *refusal;
     return nullptr;
   }
+  const char* term = choice.term.c_str();
   termios shell_mode{};
   tcgetattr(STDIN_FILENO, &shell_mode);
   auto setup = std::make_unique<TerminalSetup>(shell_mode);
@@ -169,10 +176,14 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) {
   setup->Hold(terminal_signals::Uninstall);
   std::unique_ptr<PageDrawer> drawer = OpenTerminalDrawer(*setup, term, error);
   if (!drawer) return nullptr;
-  const bool mouse = ReportsMouse(term, !terminfo::String("kmous").empty());
+  const char* screen = std::getenv("STY");
+  const bool mouse = ReportsMouse(term, !terminfo::String("kmous").empty(), screen != nullptr && *screen != '\0');
   const bool sgr = !terminfo::String("sgr0").empty();
-  return std::unique_ptr<TerminalHost>(
-      new TerminalHost(std::make_unique<Session>(std::move(setup), std::move(drawer), mouse, sgr)));
+  // xterm sends Alt+key as ESC and the key only with metaSendsEscape; its default turns Alt+D
+  // into "ä". Its own setting is saved and put back (XTSAVE, XTRESTORE).
+  if (IsXtermKin(term)) setup->Enter("\x1b[?1036s\x1b[?1036h", "\x1b[?1036r");
+  return std::unique_ptr<TerminalHost>(new TerminalHost(
+      std::make_unique<Session>(std::move(setup), std::move(drawer), mouse, sgr, std::move(choice.note))));
 }
 
 TerminalHost::TerminalHost(std::unique_ptr<Session> session) : session_(std::move(session)) {}

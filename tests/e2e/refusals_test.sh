@@ -1,6 +1,6 @@
 # Where the program cannot run it says why on stderr, in one line, exits with 1 and leaves the
 # terminal as it found it: nothing written to it, its modes unchanged. Where no locale is
-# chosen at all it runs, in UTF-8.
+# chosen at all it runs, in UTF-8; an unknown terminal of the xterm family runs as xterm.
 set -u
 source "$(dirname "$0")/lib.sh" "$1"
 
@@ -62,6 +62,19 @@ if [ -n "$latin1" ]; then
   expect_refusal "LC_ALL= $latin1" "" \
     "the locale en_US.ISO-8859-1 (LANG) has the character set ISO-8859-1, not UTF-8; set LANG to a UTF-8 locale"
 fi
+
+# A terminal of the xterm family this machine has no entry for runs as xterm-256color, and says
+# so once at the end.
+for term in xterm-kitty foot; do
+  e2e_start "TERM=$term"
+  e2e_wait_menu
+  e2e_keys C-c
+  e2e_expect_exit 255
+  e2e_expect_terminal_restored
+  e2e_screen_has "dravapp: TERM '$term' is unknown here; it ran as xterm-256color" ||
+    e2e_fail "no word at the end that $term ran as xterm-256color"
+  echo "stands in: $term"
+done
 
 # No locale, C, POSIX: the glyphs still come in UTF-8.
 for settings in "LC_ALL= LC_CTYPE= LANG=" "LC_ALL=C" "LC_ALL= LANG=POSIX"; do

@@ -95,6 +95,7 @@ struct Step {
   int pc_ms = -1;  // the PC's clock, when it differs
   int bells = 0;   // rung so far
   bool breaking = false;
+  int x_px = 0;  // the PC pointer, from 0
 };
 
 struct Case {
@@ -106,6 +107,8 @@ struct Case {
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+constexpr int kStartX_px = 320;
 
 const std::string kPress = "\x1b[<0;10;5M";
 const std::string kRelease = "\x1b[<0;10;5m";
@@ -145,6 +148,15 @@ const std::vector<Case> kCases = {
     {"a click while it is small does not reach the PC", true,
      {{0, kPress}, {10, kRelease}, {200, "", Arrival::Large}, {250, "a"}},
      {{Step::WaitForInput, 0, 250, {kA}, 0, 50}}, true},
+    // A press on a new cell, with no motion report before it: the move, then the press.
+    {"a press on a new cell moves first", true, {{0, "\x1b[<35;10;5M"}, {100, "\x1b[<0;14;5M"}},
+     {{Step::WaitForInput, 0, 0, {}, 0},
+      {Step::WaitForInput, 0, 100, {}, 0, -1, 0, false, 32},
+      {Step::WaitForInput, 0, 100, {}, 1, -1, 0, false, 32}}},
+    {"input behind a press on a new cell waits for it", true, {{0, "\x1b[<35;10;5M"}, {100, "\x1b[<0;9;5Ma"}},
+     {{Step::WaitForInput, 0, 0, {}, 0},
+      {Step::WaitUntil, 300, 300, {}, 0, -1, 0, false, -8},
+      {Step::Poll, 0, 300, {kA}, 1, -1, 0, false, -8}}},
     {"Ctrl-C while it is small breaks at once", false, {{100, "\x03"}},
      {{Step::WaitUntil, 2000, 100, {}, 0, 0, 0, true}, {Step::WaitForInput, 0, 100, {}, 0, 0, 0, true}}, true},
 };
@@ -157,6 +169,7 @@ TEST_P(InputPumpTest, HandsInputToThePcOnTime) {
   InputPump pump(link, c.mouse);
   PcInput input;
   input.mouse_present = c.mouse;
+  input.pointer_x_px = kStartX_px;
   for (std::size_t k = 0; k < c.steps.size(); ++k) {
     const Step& step = c.steps[k];
     switch (step.kind) {
@@ -171,6 +184,7 @@ TEST_P(InputPumpTest, HandsInputToThePcOnTime) {
     EXPECT_EQ(FakeLink::Elapsed(pump.PcNow()), step.pc_ms < 0 ? step.now_ms : step.pc_ms) << "step " << k;
     EXPECT_EQ(link.bells, step.bells) << "step " << k;
     EXPECT_EQ(input.break_pending, step.breaking) << "step " << k;
+    EXPECT_EQ(input.pointer_x_px, kStartX_px + step.x_px) << "step " << k;
   }
   EXPECT_EQ(link.hang_ups, 0);
 }

@@ -77,3 +77,31 @@ INSTANTIATE_TEST_SUITE_P(Reports, PointerTrackerTest, ::testing::ValuesIn(kCases
 
 }  // namespace
 }  // namespace dravapp
+
+namespace dravapp {
+namespace {
+
+// Which terminals are asked for mouse reports.
+TEST(ReportsMouse, ByTerminalAndScreen) {
+  struct Case {
+    const char* term;
+    bool has_kmous, inside_screen, expected;
+  };
+  const Case cases[] = {
+      {"xterm-256color", true, false, true},
+      {"tmux-256color", false, false, true},
+      {"screen-256color", true, false, true},   // screen's TERM inside tmux
+      {"screen-256color", true, true, false},   // GNU screen itself (STY set) holds Escape back
+      {"xterm-256color", true, true, false},
+      {"rxvt-unicode", false, false, true},
+      {"linux", true, false, false},            // the console's kmous is for gpm
+      {"vt220", false, false, false},
+      {"someterm", true, false, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ReportsMouse(c.term, c.has_kmous, c.inside_screen), c.expected)
+        << c.term << " kmous " << c.has_kmous << " screen " << c.inside_screen;
+}
+
+}  // namespace
+}  // namespace dravapp

@@ -69,5 +69,13 @@ TEST_P(TakeUtf8LocaleTest, RunsInUtf8OrSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Environments, TakeUtf8LocaleTest, ::testing::ValuesIn(kCases));
 
+TEST(IsXtermKin, TerminalsThatSpeakXterm) {
+  for (const char* term : {"xterm", "xterm-256color", "xterm-kitty", "xterm-ghostty", "foot", "foot-extra", "wezterm",
+                           "alacritty", "contour"})
+    EXPECT_TRUE(IsXtermKin(term)) << term;
+  for (const char* term : {"tmux-256color", "screen", "linux", "vt220", "dumb", "rxvt-unicode", "nosuchterminal"})
+    EXPECT_FALSE(IsXtermKin(term)) << term;
+}
+
 }  // namespace
 }  // namespace dravapp
