@@ -292,7 +292,7 @@ std::size_t ParseEscape(std::string_view s, bool final, std::vector<TerminalEven
     return 2;
   }
   if (c == '\r') {
-    out.push_back(KeyStroke{0, 0x1C});  // Alt+Enter
+    out.push_back(keys::AltEnter);
     return 2;
   }
   if (c == 0x7F || c == 0x08) {

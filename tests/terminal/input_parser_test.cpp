@@ -71,7 +71,7 @@ const std::vector<Case> kCases = {
     {"Alt+Backspace", {"\x1b\x7f"}, false, {Scan(0x0E)}},
     {"Alt+Space is the PC's space", {"\x1b "}, false, {Ch(' ', 0x39)}},
     {"Alt+Space split across reads", {"\x1b", " "}, false, {Ch(' ', 0x39)}},
-    {"Alt+Enter", {"\x1b\r"}, false, {Scan(0x1C)}},
+    {"Alt+Enter", {"\x1b\r"}, false, {keys::AltEnter}},
     // Keys as kitty's CSI u and xterm's modifyOtherKeys report them.
     {"CSI u Alt+d", {"\x1b[100;3u"}, false, {keys::AltD}},
     {"CSI u Alt+D with Shift", {"\x1b[100;4u"}, false, {keys::AltD}},
