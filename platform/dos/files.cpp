@@ -177,13 +177,19 @@ FileStatus CreateNewFile(const std::string& name, DosFile& file) {
     CloseQuietly(file.descriptor);
     return locked;
   }
-  int rc = -1;
+  bool linked = false;
   if (FaultHere(error)) {
     errno = error;
-  } else if (LinkUnnamed(file.descriptor, name)) {
-    rc = 0;
+  } else {
+    linked = LinkUnnamed(file.descriptor, name);
   }
-  if (rc != 0) {
+  if (!linked && (errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP)) {
+    // No way to name it here (no /proc to do it through, a file system without links, the
+    // folder gone): the name itself is tried, and answers for itself.
+    CloseQuietly(file.descriptor);
+    return CreateNamedFile(name, file);
+  }
+  if (!linked) {
     // EEXIST: another program made the file first; its maker's lock will hold us back.
     const FileStatus failed = Failed(FileStep::Link, errno);
     CloseQuietly(file.descriptor);

@@ -140,6 +140,31 @@ TEST_F(Files, NewFileIsLockedAsSoonAsItCanBeFound) {
   EXPECT_EQ(file.descriptor, -1);
 }
 
+// Where an unnamed file cannot be given a name (no /proc, a file system without links), the
+// file is created under its name instead, still locked and still never truncating another's.
+TEST_F(Files, UnnamedFileThatCannotBeNamedIsCreatedUnderItsName) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "the browser's file systems have no unnamed files and no file locks";
+#endif
+  for (int refusal : {ENOENT, EPERM, EOPNOTSUPP}) {
+    SCOPED_TRACE("errno " + std::to_string(refusal));
+    fs::remove("NEW.APP");
+    DosFile file;
+    FailFileStep(3, refusal);
+    ASSERT_EQ(CreateNewFile("NEW.APP", file).error, 0);
+    const int other = ::open("NEW.APP", O_RDWR | O_NOFOLLOW);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+    ASSERT_EQ(WriteLine(file, "named").error, 0);
+    ASSERT_EQ(CloseFile(file).error, 0);
+    EXPECT_EQ(ReadFileBytes("NEW.APP"), "named\r\n");
+    FailFileStep(3, refusal);
+    EXPECT_EQ(CreateNewFile("OLD.APP", file).error, 80);
+    EXPECT_EQ(ReadFileBytes("OLD.APP"), "old\r\n");
+  }
+}
+
 TEST_F(Files, FindEntrySeesEveryKind) {
   fs::create_directory("FOLDER.APP");
   fs::create_symlink("nowhere", "DANGLING.APP");
