@@ -118,6 +118,7 @@ try {
   const cdp = await page.createCDPSession();
   await cdp.send('Performance.enable');
   const pid = chromium.browser.process().pid;
+  await sleep(3000);  // the pages before this one are let go of first
   cpu.menu = await cpuOver(page, cdp, pid, idleSeconds);
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' });
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
