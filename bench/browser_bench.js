@@ -18,7 +18,7 @@ const args = Object.fromEntries(
 );
 const site = args.site || join(here, '../build-web/site');
 const loads = Number(args.loads || 5);
-const idleSeconds = Number(args['idle-seconds'] || 10);
+const idleSeconds = Number(args['idle-seconds'] || 30);
 
 const kMenu = '.: apply for dravlens tovask as an ansi artist :.';
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -67,18 +67,23 @@ async function processCpuSeconds(rootPid) {
   return total;
 }
 
-// The page's main thread busy time (CDP's TaskDuration) and the processes' CPU over `seconds`.
+// The page's main thread busy time (CDP's TaskDuration) and the processes' CPU over `seconds`,
+// in windows of 5 s: the median window and the busiest (the browser's own collecting and
+// tidying after page loads comes in bursts).
 async function cpuOver(page, cdp, rootPid, seconds) {
   const metric = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-  const task0 = await metric();
-  const proc0 = await processCpuSeconds(rootPid);
-  const t0 = performance.now();
-  await sleep(seconds * 1000);
-  const wall = (performance.now() - t0) / 1000;
-  return {
-    page_main_thread_pct: ((await metric()) - task0) / wall * 100,
-    browser_processes_pct: ((await processCpuSeconds(rootPid)) - proc0) / wall * 100,
-  };
+  const page_pct = [];
+  const processes_pct = [];
+  for (let window = 0; window < Math.max(1, Math.round(seconds / 5)); ++window) {
+    const task0 = await metric();
+    const proc0 = await processCpuSeconds(rootPid);
+    const t0 = performance.now();
+    await sleep(5000);
+    const wall = (performance.now() - t0) / 1000;
+    page_pct.push(((await metric()) - task0) / wall * 100);
+    processes_pct.push(((await processCpuSeconds(rootPid)) - proc0) / wall * 100);
+  }
+  return { page: stats(page_pct), processes: stats(processes_pct) };
 }
 
 const sizes = {};
@@ -118,7 +123,7 @@ try {
   const cdp = await page.createCDPSession();
   await cdp.send('Performance.enable');
   const pid = chromium.browser.process().pid;
-  await sleep(3000);  // the pages before this one are let go of first
+  await sleep(5000);  // the pages before this one are let go of first
   cpu.menu = await cpuOver(page, cdp, pid, idleSeconds);
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' });
   await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
@@ -163,6 +168,6 @@ console.log(`| figure | web version | DOS program in a DOS emulator for the brow
 | reveal step interval | mean ${f(results.step_ms.mean, 2)} ms, ${f(results.step_ms.min)}-${f(results.step_ms.max)} (${results.step_ms.n} steps) | | 50 +- 2 ms |
 | hold: last step to the menu (50 ms step + 2000 ms) | mean ${f(results.hold_ms.mean)} ms, ${f(results.hold_ms.min)}-${f(results.hold_ms.max)} | | 2050 +- 5 ms |
 | drawing a reveal step (wake to pixels on the canvas) | median ${f(results.draw_cost_ms.median, 2)} ms, at most ${f(results.draw_cost_ms.max, 2)} | | not added to the steps |
-| CPU at the menu: page main thread / all browser processes | ${f(cpu.menu.page_main_thread_pct, 3)} % / ${f(cpu.menu.browser_processes_pct, 2)} % | a CPU that never sleeps | 0 % |
-| CPU in a field, cursor blinking: page / all processes | ${f(cpu.field.page_main_thread_pct, 3)} % / ${f(cpu.field.browser_processes_pct, 2)} % | | <= 0.2 % |
-| CPU on about:blank (the browser's own share): page / all processes | ${f(cpu.blank.page_main_thread_pct, 3)} % / ${f(cpu.blank.browser_processes_pct, 2)} % | | |`);
+| CPU at the menu: page main thread / all browser processes (median 5 s window; busiest) | ${f(cpu.menu.page.median, 3)} % / ${f(cpu.menu.processes.median, 2)} % (${f(cpu.menu.page.max, 3)} % / ${f(cpu.menu.processes.max, 2)} %) | a CPU that never sleeps | 0 % |
+| CPU in a field, cursor blinking: page / all processes | ${f(cpu.field.page.median, 3)} % / ${f(cpu.field.processes.median, 2)} % (${f(cpu.field.page.max, 3)} % / ${f(cpu.field.processes.max, 2)} %) | | <= 0.2 % |
+| CPU on about:blank, the browser's own share: page / all processes | ${f(cpu.blank.page.median, 3)} % / ${f(cpu.blank.processes.median, 2)} % (${f(cpu.blank.page.max, 3)} % / ${f(cpu.blank.processes.max, 2)} %) | | |`);
