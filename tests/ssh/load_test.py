@@ -12,9 +12,9 @@ inbox byte for byte as the program writes it when run directly on a pty for the 
 applicants, nothing else, and no program process left.
 
 sshd runs as root in a mount namespace of its own, where a private /etc/passwd and /etc/group
-(with the test's `apply` user and sshd's privilege separation user) and an empty /run are
-mounted over the machine's: the machine's own files, /etc/ssh and any sshd of its own are left
-alone. Every wait is bounded, and so is the whole run (--time-limit).
+(with the test's `apply` user and sshd's privilege separation user) and an empty /run and
+/var/log (for its login records) are mounted over the machine's: the machine's own files,
+/etc/ssh and any sshd of its own are left alone. Every wait is bounded, and so is the whole run (--time-limit).
 
 Usage: load_test.py --program DRAVAPP --contrib contrib/ssh [--sshd SSHD ...]
                     [--applicants N] [--json FILE]
@@ -469,8 +469,11 @@ class Server:
         return path
 
     def namespace_command(self, *sshd_arguments):
+        # sshd also keeps login records (utmp in /run, wtmp and lastlog in /var/log): those go
+        # to the namespace's own empty folders, not the machine's.
         mounts = ("mount --bind {etc}/passwd /etc/passwd && mount --bind {etc}/group /etc/group && "
                   "mount -t tmpfs -o mode=755 dravapp-test-run /run && mkdir -m 755 /run/sshd && "
+                  "mount -t tmpfs -o mode=755 dravapp-test-log /var/log && "
                   "exec \"$0\" \"$@\"").format(etc=self.etc)
         return ["unshare", "--mount", "--propagation", "private", "--", "sh", "-c", mounts, self.sshd] + list(sshd_arguments)
 
