@@ -15,10 +15,14 @@ namespace dravapp {
 struct BreakKey {
   friend bool operator==(const BreakKey&, const BreakKey&) = default;
 };
-// A key the PC cannot have: a character code page 437 lacks, or malformed UTF-8. It beeps.
+// A key the PC cannot have: a character code page 437 lacks, or malformed UTF-8.
 struct RefusedKey {
   friend bool operator==(const RefusedKey&, const RefusedKey&) = default;
 };
+// What the PC is handed for a RefusedKey: a key word nothing in the program acts on (the PC's
+// Ctrl+PrtSc), so it is a key like any other: the menu ignores it without a sound, the key
+// prompt ends on it, and a field refuses it with the bell.
+inline constexpr KeyStroke kRefusedKeyStroke{0, 0x72};
 // One xterm mouse report, at a terminal cell counted from 1.
 struct MouseReport {
   enum class Action : std::uint8_t { Press, Release, Motion };

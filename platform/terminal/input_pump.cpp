@@ -76,7 +76,8 @@ bool InputPump::Deliver(PcInput& input) {
       input.RaiseBreak();
       delivered = true;
     } else if (std::holds_alternative<RefusedKey>(event)) {
-      link_.Bell();
+      input.PushKey(kRefusedKeyStroke);
+      delivered = true;
     } else if (std::holds_alternative<StatusReport>(event)) {
       link_.StatusReported();
     } else if (const auto* report = std::get_if<MouseReport>(&event); report && mouse_) {

@@ -197,13 +197,15 @@ INSTANTIATE_TEST_SUITE_P(Script, InputPumpTest, ::testing::ValuesIn(kCases),
                            return name;
                          });
 
-TEST(InputPump, RefusedKeyRingsTheBell) {
-  FakeLink link({{0, "\xff" "a"}});
+// A character the PC lacks reaches it as a key of its own, in order; the PC decides on the bell.
+TEST(InputPump, RefusedKeyIsAKeyOfItsOwn) {
+  FakeLink link({{0, "\xff" "a\xe2\x82\xac"}});
   InputPump pump(link, false);
   PcInput input;
   pump.WaitForInput(input);
-  EXPECT_EQ(link.bells, 1);
-  EXPECT_EQ(input.type_ahead.size(), 1u);
+  EXPECT_EQ(link.bells, 0);
+  EXPECT_EQ(std::vector<KeyStroke>(input.type_ahead.begin(), input.type_ahead.end()),
+            (std::vector<KeyStroke>{kRefusedKeyStroke, kA, kRefusedKeyStroke}));
 }
 
 // End of file or a hang-up on the terminal ends the program as a hang-up does; the waits
