@@ -154,6 +154,9 @@ void Interpret(const Csi& csi, Mods extra, std::vector<TerminalEvent>& out) {
     if (csi.Param(0, -1) == 0) out.push_back(StatusReport{});
     return;
   }
+  // A cursor position report (ESC [ row ; column R) past row 1, late for the start-up probe
+  // that asked for it; on row 1 it would be F3 with modifiers, which keys send.
+  if (csi.final == 'R' && csi.Param(0, 1) > 1) return;
   const Mods mods = ModsOf(csi.Param(1, 1)) | extra;
   if (csi.final == 'u') {
     PushModifiedChar(csi.Param(0, -1), mods, out);

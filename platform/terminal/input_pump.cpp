@@ -46,15 +46,20 @@ void InputPump::StandStill(PcInput& input) {
   stood_still_ += link_.Now() - since;
 }
 
+void InputPump::Feed(std::string_view bytes) {
+  if (bytes.empty()) return;
+  parser_.Feed(bytes, events_);
+  escape_deadline_ = link_.Now() + TerminalInput::kEscapeWait;
+}
+
 void InputPump::ReadInput() {
   char buffer[4096];
   const std::optional<std::size_t> n = link_.Read(buffer, sizeof buffer);
   if (!n) {
     gone_ = true;
     link_.HangUp();
-  } else if (*n > 0) {
-    parser_.Feed(std::string_view(buffer, *n), events_);
-    escape_deadline_ = link_.Now() + TerminalInput::kEscapeWait;
+  } else {
+    Feed(std::string_view(buffer, *n));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc/input.h"
@@ -49,6 +50,9 @@ class InputPump {
 
   // `mouse`: whether mouse reports reach the PC.
   InputPump(InputLink& link, bool mouse) : link_(link), mouse_(mouse) {}
+
+  // Bytes read from the terminal before the pump ran, as if they had just come.
+  void Feed(std::string_view bytes);
 
   // The PC's clock: the link's, stopped while the PC stands still.
   Clock::time_point PcNow() { return link_.Now() - stood_still_; }

@@ -8,12 +8,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/terminal/ambiguous_width.h"
 #include "platform/terminal/input_pump.h"
 #include "platform/terminal/last_screen.h"
 #include "platform/terminal/page_drawer.h"
@@ -46,9 +48,10 @@ std::vector<std::string> SizeMessage(TerminalSize size) {
 class TerminalHost::Session final : private InputLink {
  public:
   Session(std::unique_ptr<TerminalSetup> setup, std::unique_ptr<PageDrawer> drawer, bool mouse, bool sgr,
-          std::string note)
+          std::string note, std::string_view early_input)
       : setup_(std::move(setup)), drawer_(std::move(drawer)), mouse_(mouse), sgr_(sgr), note_(std::move(note)),
         pump_(*this, mouse), start_(Clock::now()) {
+    pump_.Feed(early_input);
     cursor_.start_line = CursorState::kCursorOff;  // until the program shows its own
     Redraw();
     if (mouse_) setup_->Enter(std::string(kMouseReportingOn), std::string(kMouseReportingOff));
@@ -176,6 +179,13 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) {
   setup->Hold(terminal_signals::Uninstall);
   std::unique_ptr<PageDrawer> drawer = OpenTerminalDrawer(*setup, term, error);
   if (!drawer) return nullptr;
+  std::string early_input;
+  if (DrawsAmbiguousWide(early_input)) {
+    error = "this terminal draws East Asian ambiguous-width characters (the blocks and shades of the "
+            "pictures) two cells wide; set it to draw them narrow (xterm: without -cjk_width; VTE "
+            "terminals: Preferences, Compatibility, Ambiguous-width characters: Narrow)";
+    return nullptr;
+  }
   const char* screen = std::getenv("STY");
   const bool mouse = ReportsMouse(term, !terminfo::String("kmous").empty(), screen != nullptr && *screen != '\0');
   const bool sgr = !terminfo::String("sgr0").empty();
@@ -183,7 +193,7 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) {
   // into "ä". Its own setting is saved and put back (XTSAVE, XTRESTORE).
   if (IsXtermKin(term)) setup->Enter("\x1b[?1036s\x1b[?1036h", "\x1b[?1036r");
   return std::unique_ptr<TerminalHost>(new TerminalHost(
-      std::make_unique<Session>(std::move(setup), std::move(drawer), mouse, sgr, std::move(choice.note))));
+      std::make_unique<Session>(std::move(setup), std::move(drawer), mouse, sgr, std::move(choice.note), early_input)));
 }
 
 TerminalHost::TerminalHost(std::unique_ptr<Session> session) : session_(std::move(session)) {}

@@ -78,6 +78,8 @@ const std::vector<Case> kCases = {
     {"CSI u plain letter", {"\x1b[97u"}, false, {Ch('a', 0x1E)}},
     {"CSI u Ctrl-C is Ctrl-Break", {"\x1b[99;5u"}, false, {BreakKey{}}},
     {"CSI u Escape and Enter", {"\x1b[27u\x1b[13u"}, false, {keys::Escape, keys::Enter}},
+    {"a late cursor position report is no key", {"\x1b[2;3R" "a"}, false, {Ch('a', 0x1E)}},
+    {"Shift-F3 in the form of a report on row 1", {"\x1b[1;2R"}, false, {Scan(86)}},
     {"modifyOtherKeys Alt+d", {"\x1b[27;3;100~"}, false, {keys::AltD}},
     {"modifyOtherKeys Ctrl-A", {"\x1b[27;5;97~"}, false, {Ch(1, 0x1E)}},
     {"Escape before a typed accent", {"\x1b\xc3\xa9"}, false, {keys::Escape, Ch(130)}},
