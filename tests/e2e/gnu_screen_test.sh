@@ -29,8 +29,8 @@ e2e_wait_row 3 "HANDLE                : ····"
 e2e_keys -l "ab"
 e2e_wait_row 3 ": ab··"
 e2e_keys Escape  # alone: the handle is left as it was (empty) and the next field opens
-sleep 0.6
-e2e_keys -l "d"  # typed into the next field, not read as Alt+D with the Escape
+e2e_wait_row 4 "FIRST NAME (OPTIONAL) : ····"
+e2e_keys -l "d"  # typed into the next field
 e2e_wait_row 4 ": d··"
 e2e_row_has 3 ": ····" || e2e_fail "the handle field did not take the Escape"
 
