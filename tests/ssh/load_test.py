@@ -22,6 +22,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (not root, no sshd; outside CI only)
 """
 
 import argparse
+import ctypes
 import fcntl
 import json
 import os
@@ -63,6 +64,13 @@ SEPARATOR = b"\r\n\r\n"
 
 def now():
     return time.monotonic()
+
+
+def die_with_parent(signal_number=signal.SIGKILL):
+    """Linux's PR_SET_PDEATHSIG: should the test itself be killed (a ctest timeout), what it
+    started goes with it instead of running on."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, int(signal_number), 0, 0, 0)
 
 
 class Failure(Exception):
@@ -261,6 +269,7 @@ def run_all(applicants, start_terminal, time_limit_s):
         read_end, write_end = os.pipe()
         pid = os.fork()
         if pid == 0:
+            die_with_parent()
             os.close(read_end)
             code = 1
             try:
@@ -352,6 +361,7 @@ class ProcessWatch:
         self.results, results_write = os.pipe()
         self.pid = os.fork()
         if self.pid == 0:
+            die_with_parent()
             os.close(self.control)
             os.close(self.results)
             seen = {}
@@ -486,7 +496,8 @@ class Server:
             config = self.config(port)
             log = open(self.log, "ab")
             self.process = subprocess.Popen(self.namespace_command("-D", "-e", "-f", config), stdin=subprocess.DEVNULL,
-                                            stdout=log, stderr=log)
+                                            stdout=log, stderr=log,
+                                            preexec_fn=lambda: die_with_parent(signal.SIGTERM))
             log.close()
             deadline = now() + 10
             while now() < deadline and self.process.poll() is None:
