@@ -2,7 +2,8 @@
 // of the title held pixel for pixel against a render from the font and palette, the menu, a
 // whole vga artist's application typed as key events (an accented letter among them, one field
 // accepted with a click), the download byte for byte as the terminal program writes it, Ctrl-C,
-// the file kept across a start again, then Alt+D, a right click and a run-time error.
+// the file kept across a start again, then Alt+D, a right click, the mouse moving the cursor
+// and a run-time error.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -240,6 +241,13 @@ test('a whole application in the browser', { skip: lacking.length > 0 && process
     await page.mouse.click(box.x + 360, box.y + 270, { button: 'right' });
     await until('the third field', async () => rowText(await latest(page), 5).includes('\xfa'.repeat(19)));
     assert.ok(!rowText(await latest(page), 4).includes('gone'), 'a right click kept the typed text');
+    // Moving the mouse to the left moves the field's cursor left, as in the terminal: the X
+    // then overwrites the b.
+    await type(cdp, 'ab');
+    await until('the typed text', async () => rowText(await latest(page), 5).includes('ab'));
+    await page.mouse.move(box.x + 320, box.y + 270);
+    await type(cdp, 'X');
+    await until('the cursor moved by the mouse', async () => rowText(await latest(page), 5).includes(': aX\xfa'));
     for (let i = 0; i < 12; ++i) await press(cdp, 'Escape');
     await until('the run-time error', () => page.evaluate(() => document.body.dataset.exitCode === '5'));
     assert.match(await page.$eval('#end-message', (e) => e.textContent), /^Runtime error 5 at [0-9A-F]{4}:[0-9A-F]{4}\.$/);
