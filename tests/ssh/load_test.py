@@ -11,8 +11,10 @@ inbox byte for byte as the program writes it when run directly on a pty for the 
 (the shared file: those records, each whole, one after the other), nothing of the hung-up
 applicants, nothing else, and no program process left.
 
-sshd runs as root in a mount namespace of its own, where a private /etc/passwd and /etc/group
-(with the test's `apply` user and sshd's privilege separation user) and an empty /run and
+sshd runs as root in a mount namespace of its own, where a private /etc/passwd, /etc/group and
+/etc/shadow (with the test's `apply` user, its password empty as the README sets it, and sshd's
+privilege separation user), a copy of /etc/pam.d with the sshd package's PAM file (so that the
+anonymous login goes through Debian's PAM stack as on a real server), and an empty /run and
 /var/log (for its login records) are mounted over the machine's: the machine's own files,
 /etc/ssh and any sshd of its own are left alone. Every wait is bounded, and so is the whole run (--time-limit).
 
@@ -430,13 +432,23 @@ class Server:
         passwd = [line for line in open("/etc/passwd").read().splitlines() if not line.startswith("apply:")]
         group = [line for line in open("/etc/group").read().splitlines() if not line.startswith("apply:")]
         # The applicants' account as the README sets it up: no password, the program's shell.
-        passwd.append("apply::%d:%d:applicants:%s:%s" % (uid, uid, self.home, shell))
+        # With PAM (Debian's stack for sshd, as the package ships it), the empty password is in
+        # a shadow file of the namespace's own, which holds nothing but the test's accounts.
+        self.pam = self.find_pam(sshd)
+        passwd.append("apply:%s:%d:%d:applicants:%s:%s" % ("x" if self.pam else "", uid, uid, self.home, shell))
         group.append("apply:x:%d:" % uid)
+        shadow = ["apply::20000:0:99999:7:::"]
         if not any(line.startswith("sshd:") for line in passwd):
             privsep = free_id({u.pw_uid for u in users} | {uid}, uid + 1)
             passwd.append("sshd:x:%d:65534::/run/sshd:/usr/sbin/nologin" % privsep)
+            shadow.append("sshd:*:20000:0:99999:7:::")
         self.write(os.path.join(self.etc, "passwd"), "\n".join(passwd) + "\n", 0o644)
         self.write(os.path.join(self.etc, "group"), "\n".join(group) + "\n", 0o644)
+        self.write(os.path.join(self.etc, "shadow"), "\n".join(shadow) + "\n", 0o640)
+        self.write(os.path.join(self.etc, "empty"), "", 0o644)
+        if self.pam:
+            shutil.copytree("/etc/pam.d", os.path.join(self.etc, "pam.d"), symlinks=True)
+            shutil.copy(self.pam, os.path.join(self.etc, "pam.d", "sshd"))
         os.makedirs(self.inbox)
         os.chown(self.inbox, uid, uid)
         os.chmod(self.inbox, 0o2770)
@@ -450,6 +462,16 @@ class Server:
         self.process = None
         self.port = None
         self.listener = None
+
+    @staticmethod
+    def find_pam(sshd):
+        """sshd's PAM file from its package (beside an unpacked sshd, or the installed one),
+        where the machine has PAM's own stack to include; None: no PAM."""
+        unpacked = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(sshd)))),
+                                "etc", "pam.d", "sshd")
+        if not os.path.exists("/etc/pam.d/common-auth"):
+            return None
+        return next((p for p in (unpacked, "/etc/pam.d/sshd") if os.path.exists(p)), None)
 
     def place(self, source, target, mode):
         text = open(source).read()
@@ -465,7 +487,7 @@ class Server:
     def config(self, port):
         lines = [
             "Port %d" % port, "ListenAddress 127.0.0.1", "AddressFamily inet",
-            "HostKey " + self.host_key, "PidFile none", "UsePAM no", "StrictModes yes",
+            "HostKey " + self.host_key, "PidFile none", "UsePAM " + ("yes" if self.pam else "no"), "StrictModes yes",
             "PrintMotd no", "PrintLastLog no", "Banner none", "UseDNS no", "LogLevel VERBOSE",
             "Subsystem sftp internal-sftp",
         ]
@@ -480,12 +502,19 @@ class Server:
 
     def namespace_command(self, *sshd_arguments):
         # sshd also keeps login records (utmp in /run, wtmp and lastlog in /var/log): those go
-        # to the namespace's own empty folders, not the machine's.
-        mounts = ("mount --bind {etc}/passwd /etc/passwd && mount --bind {etc}/group /etc/group && "
-                  "mount -t tmpfs -o mode=755 dravapp-test-run /run && mkdir -m 755 /run/sshd && "
-                  "mount -t tmpfs -o mode=755 dravapp-test-log /var/log && "
-                  "exec \"$0\" \"$@\"").format(etc=self.etc)
-        return ["unshare", "--mount", "--propagation", "private", "--", "sh", "-c", mounts, self.sshd] + list(sshd_arguments)
+        # to the namespace's own empty folders, not the machine's. PAM's pam_env would give the
+        # sessions the machine's default locale: here they get none, as on many servers.
+        mounts = ["mount --bind {etc}/passwd /etc/passwd", "mount --bind {etc}/group /etc/group",
+                  "mount -t tmpfs -o mode=755 dravapp-test-run /run", "mkdir -m 755 /run/sshd",
+                  "mount -t tmpfs -o mode=755 dravapp-test-log /var/log"]
+        if os.path.exists("/etc/shadow"):
+            mounts.append("mount --bind {etc}/shadow /etc/shadow")
+        if self.pam:
+            mounts.append("mount --bind {etc}/pam.d /etc/pam.d")
+            mounts += ["mount --bind {etc}/empty " + f for f in ("/etc/default/locale", "/etc/environment")
+                       if os.path.isfile(f)]
+        script = " && ".join(mounts + ['exec "$0" "$@"']).format(etc=self.etc)
+        return ["unshare", "--mount", "--propagation", "private", "--", "sh", "-c", script, self.sshd] + list(sshd_arguments)
 
     def start(self):
         check = subprocess.run(self.namespace_command("-t", "-f", self.config(1)), capture_output=True, text=True)
@@ -688,6 +717,7 @@ def main():
             "program_peak_rss_kb": summary([e["peak_kb"] for e in programs]),
             "sshd_cpu_ms_per_session": summary([sum(e["cpu_ms"] for e in sessions) / max(1, len(programs))]),
             "program_processes_seen": len(programs),
+            "sshd_with_pam": bool(server.pam),
             "program_locale_variables": sorted({v.split("=", 1)[0] for env in environments for v in env
                                                 if v.startswith(("LANG=", "LC_"))}),
             "total_s": now() - started,
