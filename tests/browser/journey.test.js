@@ -2,8 +2,8 @@
 // of the title held pixel for pixel against a render from the font and palette, the menu, a
 // whole vga artist's application typed as key events (an accented letter among them, one field
 // accepted with a click), the download byte for byte as the terminal program writes it, Ctrl-C,
-// the file kept across a start again, then Alt+D, a right click, the mouse moving the cursor
-// and a run-time error.
+// the file kept across a start again, then composed text, Alt+D, a right click, the mouse
+// moving the cursor, the beep, and a run-time error.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -93,6 +93,7 @@ async function until(what, f) {
 const kNamed = {
   Enter: { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' },
   ArrowRight: { key: 'ArrowRight', code: 'ArrowRight', windowsVirtualKeyCode: 39 },
+  ArrowUp: { key: 'ArrowUp', code: 'ArrowUp', windowsVirtualKeyCode: 38 },
   Space: { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
   Escape: { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 },
   'Alt+D': { key: 'd', code: 'KeyD', windowsVirtualKeyCode: 68, modifiers: 1 },
@@ -229,7 +230,10 @@ test('a whole application in the browser', { skip: lacking.length > 0 && process
     await page.evaluate(() => FS.chmod('/dravapp/Lord Nik.APP', 0o444));
     await press(cdp, 'Enter');
     await until('the first field', async () => rowText(await latest(page), 3).includes('\xfa'.repeat(19)));
-    await type(cdp, 'Lord Nikké');
+    // The é comes composed, as an input method gives it: text with no keydown of its own.
+    await type(cdp, 'Lord Nikk');
+    await cdp.send('Input.insertText', { text: 'é' });
+    await until('the composed letter', async () => rowText(await latest(page), 3).includes('Lord Nikk\x82'));
     await press(cdp, 'Enter');
     await until('the second field', async () => rowText(await latest(page), 4).includes('\xfa'.repeat(19)));
     await type(cdp, 'zzz');
@@ -248,6 +252,17 @@ test('a whole application in the browser', { skip: lacking.length > 0 && process
     await page.mouse.move(box.x + 320, box.y + 270);
     await type(cdp, 'X');
     await until('the cursor moved by the mouse', async () => rowText(await latest(page), 5).includes(': aX\xfa'));
+    // Up beeps in a field: the speaker's 500 Hz square wave.
+    await page.evaluate(() => {
+      window.tones = [];
+      const start = OscillatorNode.prototype.start;
+      OscillatorNode.prototype.start = function (...when) {
+        window.tones.push(this.type + ' ' + this.frequency.value);
+        return start.apply(this, when);
+      };
+    });
+    await press(cdp, 'ArrowUp');
+    await until('the beep', () => page.evaluate(() => window.tones.includes('square 500')));
     for (let i = 0; i < 12; ++i) await press(cdp, 'Escape');
     await until('the run-time error', () => page.evaluate(() => document.body.dataset.exitCode === '5'));
     assert.match(await page.$eval('#end-message', (e) => e.textContent), /^Runtime error 5 at [0-9A-F]{4}:[0-9A-F]{4}\.$/);
