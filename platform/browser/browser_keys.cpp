@@ -113,6 +113,7 @@ BrowserKey MapKeyDown(std::string_view code, std::string_view key, int modifiers
   // Ctrl or Alt with a key is a chord of the PC's, or the browser's; both together are AltGr
   // on some systems, which types characters.
   if (mods.ctrl != mods.alt) {
+    if (mods.alt && code == "Space") return Stroke({' ', 0x39});  // the PC's Alt+Space is a space
     const auto c = UsCharOf(code);
     if (!c) return {};
     if (mods.ctrl) return CtrlChord(*c).value_or(BrowserKey{});

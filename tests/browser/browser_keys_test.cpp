@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, MapKeyDownTest, ::testing::Values(
     // The keys of the field editor and the menu.
     KeyCase{"Enter", "Enter", 0, Gives(keys::Enter)},
     KeyCase{"NumpadEnter", "Enter", 0, Gives(keys::Enter)},
-    KeyCase{"Enter", "Enter", kCtrl, Gives({10, 0x1C})},
+    KeyCase{"Enter", "Enter", kCtrl, Gives(keys::CtrlEnter)},
     KeyCase{"Escape", "Escape", 0, Gives(keys::Escape)},
     KeyCase{"Backspace", "Backspace", 0, Gives(keys::Backspace)},
     KeyCase{"Tab", "Tab", 0, Gives(keys::Tab)},
@@ -78,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, MapKeyDownTest, ::testing::Values(
     KeyCase{"KeyC", "\xD1\x81", kCtrl, kBreak},  // Cyrillic с on the C key
     KeyCase{"Pause", "Cancel", kCtrl, kBreak},    // Ctrl-Break
     // What the PC has no key for stays the browser's.
-    KeyCase{"Space", " ", kAlt, kPass},
+    KeyCase{"Space", " ", kAlt, Gives({' ', 0x39})},  // the PC's Alt+Space is a space
+    KeyCase{"Enter", "Enter", kAlt, Gives(keys::AltEnter)},
+    KeyCase{"Escape", "Escape", kAlt, Gives(keys::AltEscape)},
     KeyCase{"Quote", "Dead", 0, kPass},
     KeyCase{"ShiftLeft", "Shift", kShift, kPass},
     KeyCase{"MetaLeft", "Meta", 0, kPass},
