@@ -1,6 +1,8 @@
-# A terminal that draws ambiguous-width characters two cells wide (CJK set-ups) is found at
-# start and told what to change; one that draws them narrow runs. The program runs on a pty
-# whose "terminal" is this test, answering the cursor report as each kind of terminal would.
+# What only the bytes to an xterm show, with the program on a pty whose "terminal" is this
+# test: a terminal that draws ambiguous-width characters two cells wide (CJK set-ups) is found
+# at start and told what to change, one that draws them narrow runs; xterm's metaSendsEscape is
+# turned on and its own setting put back at the end; the cursor is left in the terminal's own
+# shape (DECSCUSR 0), not a block.
 set -u
 program=$(realpath "$1")
 if ! command -v python3 >/dev/null 2>&1; then
@@ -66,5 +68,13 @@ code, err, out, answered = run(2)
 if code != 255 or err:
     sys.exit("FAIL: a narrow terminal gave exit code %d and stderr %r" % (code, err))
 print("narrow: runs")
+
+save, on, restore = out.find(b"\x1b[?1036s"), out.find(b"\x1b[?1036h"), out.rfind(b"\x1b[?1036r")
+if not (0 <= save < on < restore):
+    sys.exit("FAIL: metaSendsEscape not saved, set and put back in that order")
+shapes = [out.rfind(b"\x1b[%d q" % n) for n in range(7)]
+if shapes[0] < 0 or max(shapes) != shapes[0]:
+    sys.exit("FAIL: the cursor's last shape is not the terminal's own (DECSCUSR 0)")
+print("xterm modes: given back")
 print("PASS")
 PY
