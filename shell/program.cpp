@@ -3,6 +3,7 @@
 
 #include "applications/forms.h"
 #include "platform/pc/console.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/program_exit.h"
 #include "screens/cursor_shape.h"
@@ -20,6 +21,7 @@ void Run() {
   ShowScreen(TitleScreen, RevealRising);
   selected_kind = ApplicantKind::AnsiArtist;
   MainMenu();
+  LeaveKeysUnread();
   ShowScreen(ClosingScreen, RevealDropping);
   SetCursor(CursorShape::Underline);
   MoveCursor(1, kRows);

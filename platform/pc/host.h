@@ -31,6 +31,10 @@ class Host {
 
   virtual void ToneOn(int tone_hz) = 0;
   virtual void ToneOff() = 0;
+
+  // The program reads no more keys: what is typed from now on is left for whatever runs next,
+  // as the PC's keyboard buffer kept it. A Ctrl-Break still reaches the program.
+  virtual void LeaveKeysUnread(PcInput& input) { (void)input; }
 };
 
 }  // namespace dravapp

@@ -58,6 +58,12 @@ std::uint8_t ReadKey() {
 
 void DiscardTypeAhead() { ThePc().input.type_ahead.clear(); }
 
+void LeaveKeysUnread() {
+  Pc& pc = ThePc();
+  pc.keys_left_unread = true;
+  pc.host->LeaveKeysUnread(pc.input);
+}
+
 void WaitForInput() {
   Pc& pc = ThePc();
   Present();

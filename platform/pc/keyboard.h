@@ -15,6 +15,10 @@ void DiscardTypeAhead();
 // Block until any input (a key or the mouse) arrives.
 void WaitForInput();
 
+// From now on no key is read: keys typed stay for the program that runs next. With no key read
+// left to act on it, a Ctrl-Break acts at the end of the next wait instead.
+void LeaveKeysUnread();
+
 // Ctrl-Break: when it has been pressed, empty the buffer and end the program with "^C" and
 // exit code 255. Called by every key read and console write.
 void CheckBreak();

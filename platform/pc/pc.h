@@ -19,6 +19,7 @@ struct Pc {
   bool scan_pending = false;  // ReadKey returned 0 for an extended key; its scan code comes next
   std::uint8_t pending_scan = 0;
   std::uint64_t console_writes = 0;  // writes and clears through the console, for tests
+  bool keys_left_unread = false;     // no more keys are read; a Ctrl-Break acts at the next wait
 };
 
 // The machine every service below works on.

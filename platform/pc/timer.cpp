@@ -1,6 +1,7 @@
 // Timed waits and the speaker.
 #include "platform/pc/timer.h"
 
+#include "platform/pc/keyboard.h"
 #include "platform/pc/pc.h"
 
 namespace dravapp {
@@ -9,6 +10,7 @@ void Delay(std::chrono::milliseconds duration) {
   Pc& pc = ThePc();
   pc.host->Present(pc.page, pc.cursor);
   pc.host->WaitUntil(pc.host->Now() + duration, pc.input);
+  if (pc.keys_left_unread) CheckBreak();
 }
 
 void ToneOn(int tone_hz) { ThePc().host->ToneOn(tone_hz); }

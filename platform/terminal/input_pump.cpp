@@ -112,7 +112,7 @@ bool InputPump::WaitOnce(std::optional<Clock::time_point> until, PcInput& input)
   std::optional<Clock::time_point> wake = delivered ? link_.Now() : until;
   if (parser_.Pending() && (!wake || escape_deadline_ < *wake)) wake = escape_deadline_;
   if (!events_.empty() && !wait_for_look_ && (!wake || click_ends_ < *wake)) wake = click_ends_;
-  switch (link_.Wait(wake)) {
+  switch (link_.Wait(wake, reading_)) {
     case InputLink::Woke::Signalled: delivered = link_.TakeSignals(input) || delivered; break;
     case InputLink::Woke::Readable: ReadInput(); break;
     case InputLink::Woke::Gone:

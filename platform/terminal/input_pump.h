@@ -26,7 +26,8 @@ class InputLink {
   virtual ~InputLink() = default;
   virtual Clock::time_point Now() = 0;
   // Block until bytes can be read, a signal arrives, or `wake` (none: no limit).
-  virtual Woke Wait(std::optional<Clock::time_point> wake) = 0;
+  // `bytes`: false when the terminal's input is to be left unread.
+  virtual Woke Wait(std::optional<Clock::time_point> wake, bool bytes) = 0;
   // The bytes that are there, up to `size`; 0 when a signal cut the read short, none when the
   // terminal has gone (end of file or an error).
   virtual std::optional<std::size_t> Read(char* buffer, std::size_t size) = 0;
@@ -53,6 +54,9 @@ class InputPump {
 
   // Bytes read from the terminal before the pump ran, as if they had just come.
   void Feed(std::string_view bytes);
+  // From now on the terminal's input is left unread, for whatever runs after the program;
+  // what was read already still reaches the PC.
+  void LeaveInputUnread() { reading_ = false; }
 
   // The PC's clock: the link's, stopped while the PC stands still.
   Clock::time_point PcNow() { return link_.Now() - stood_still_; }
@@ -76,6 +80,7 @@ class InputPump {
   InputLink& link_;
   bool mouse_;
   bool gone_ = false;
+  bool reading_ = true;
   TerminalInput parser_;
   std::vector<TerminalEvent> events_;
   Clock::time_point escape_deadline_{};

@@ -58,6 +58,9 @@ class PageDrawer {
   // Where the terminal has no screen of its own to come back to, the page stays on it after
   // the program: the bytes that leave the cursor on the line under it. Nothing otherwise.
   virtual std::optional<std::string> StaysOnScreen() const = 0;
+  // The terminal's input is read no more: no more status queries, whose answers would be left
+  // in it for the shell; drawings are no longer held back for the link.
+  virtual void StopAsking() = 0;
 };
 
 }  // namespace dravapp

@@ -71,6 +71,10 @@ class TerminalDrawer final : public PageDrawer {
     WriteOut(pacer_.QueryUnasked(Clock::now()));
   }
   bool Behind() override { return held_ || pacer_.Behind(Clock::now()); }
+  void StopAsking() override {
+    pacer_ = LinkPacer(false);
+    Poll();
+  }
   std::optional<Clock::time_point> NextPoll() const override { return pacer_.GiveUpAt(); }
 
   std::optional<std::string> StaysOnScreen() const override {

@@ -54,7 +54,7 @@ class TerminalHost::Session final : private InputLink {
     pump_.Feed(early_input);
     cursor_.start_line = CursorState::kCursorOff;  // until the program shows its own
     Redraw();
-    if (mouse_) setup_->Enter(std::string(kMouseReportingOn), std::string(kMouseReportingOff));
+    if (mouse_) mouse_mode_ = setup_->Enter(std::string(kMouseReportingOn), std::string(kMouseReportingOff));
   }
   ~Session() override { setup_->GiveBack(); }
 
@@ -79,6 +79,20 @@ class TerminalHost::Session final : private InputLink {
   void PollInput(PcInput& input) { pump_.Poll(input); }
   void Bell() override { drawer_->Bell(); }
 
+  // Keys typed from now on stay in the tty for the shell, as the PC's keyboard buffer kept them
+  // for the next program: the answers still owed are read first, then nothing more is read or
+  // asked, the mouse stops reporting (its reports would be left too), and Ctrl-C comes as the
+  // tty's SIGINT.
+  void LeaveKeysUnread(PcInput& input) {
+    if (keys_left_) return;
+    if (!too_small_) WaitForScreen(input);
+    drawer_->StopAsking();
+    if (mouse_mode_) setup_->Leave(*mouse_mode_);
+    pump_.LeaveInputUnread();
+    tty::InterruptOnCtrlC();
+    keys_left_ = true;
+  }
+
   void Finish(const std::string& message) {
     const int width = std::min(kColumns, drawer_->Size().columns);
     if (!too_small_) drawer_->Complete();
@@ -96,10 +110,10 @@ class TerminalHost::Session final : private InputLink {
  private:
   Clock::time_point Now() override { return Clock::now(); }
   // A drawing held back for the link waits for the terminal's answer, or for its time-out.
-  Woke Wait(std::optional<Clock::time_point> wake) override {
+  Woke Wait(std::optional<Clock::time_point> wake, bool bytes) override {
     const std::optional<Clock::time_point> poll = drawer_->NextPoll();
-    if (!poll || (wake && *wake <= *poll)) return tty::Wait(wake, terminal_signals::WaitMask());
-    const Woke woke = tty::Wait(poll, terminal_signals::WaitMask());
+    if (!poll || (wake && *wake <= *poll)) return tty::Wait(wake, terminal_signals::WaitMask(), bytes);
+    const Woke woke = tty::Wait(poll, terminal_signals::WaitMask(), bytes);
     drawer_->Poll();
     return woke;
   }
@@ -144,6 +158,7 @@ class TerminalHost::Session final : private InputLink {
     setup_->Suspend();
     terminal_signals::StopHere();
     setup_->Resume();
+    if (keys_left_) tty::InterruptOnCtrlC();
     Redraw();
   }
 
@@ -163,6 +178,8 @@ class TerminalHost::Session final : private InputLink {
   TextPage page_;
   CursorState cursor_;
   bool too_small_ = false;
+  std::optional<std::size_t> mouse_mode_;  // in the set-up
+  bool keys_left_ = false;                 // the terminal's input is left for the shell
 };
 
 std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) {
@@ -209,5 +226,6 @@ void TerminalHost::WaitForInput(PcInput& input) { session_->WaitForInput(input);
 void TerminalHost::PollInput(PcInput& input) { session_->PollInput(input); }
 void TerminalHost::ToneOn(int) { session_->Bell(); }
 void TerminalHost::ToneOff() {}
+void TerminalHost::LeaveKeysUnread(PcInput& input) { session_->LeaveKeysUnread(input); }
 
 }  // namespace dravapp

@@ -31,6 +31,7 @@ class TerminalHost final : public Host {
   void PollInput(PcInput& input) override;
   void ToneOn(int tone_hz) override;
   void ToneOff() override;
+  void LeaveKeysUnread(PcInput& input) override;
 
  private:
   class Session;

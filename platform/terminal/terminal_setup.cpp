@@ -14,15 +14,24 @@ TerminalSetup::~TerminalSetup() { GiveBack(); }
 
 void TerminalSetup::Hold(std::function<void()> release) { steps_.push_back(Step{{}, std::move(release), {}}); }
 
-void TerminalSetup::Enter(std::function<void()> enter, std::function<void()> leave, std::string crash_bytes) {
+std::size_t TerminalSetup::Enter(std::function<void()> enter, std::function<void()> leave, std::string crash_bytes) {
   enter();
   steps_.push_back(Step{std::move(enter), std::move(leave), std::move(crash_bytes)});
   Arm();
+  return steps_.size() - 1;
 }
 
-void TerminalSetup::Enter(std::string on, std::string off) {
+std::size_t TerminalSetup::Enter(std::string on, std::string off) {
   std::string crash_bytes = off;
-  Enter([on = std::move(on)] { WriteOut(on); }, [off = std::move(off)] { WriteOut(off); }, std::move(crash_bytes));
+  return Enter([on = std::move(on)] { WriteOut(on); }, [off = std::move(off)] { WriteOut(off); },
+               std::move(crash_bytes));
+}
+
+void TerminalSetup::Leave(std::size_t mode) {
+  if (mode >= steps_.size() || !steps_[mode].enter) return;
+  if (!suspended_) steps_[mode].leave();
+  steps_[mode] = Step{{}, [] {}, {}};
+  Arm();
 }
 
 void TerminalSetup::Suspend() {

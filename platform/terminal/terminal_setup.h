@@ -3,6 +3,7 @@
 // a suspend (and the resume after it), and, through the bytes each mode leaves for it, a crash.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,9 +26,12 @@ class TerminalSetup {
   // A mode of the terminal: `enter` runs now and again at every resume, `leave` at every
   // suspend and when the terminal is given back. A crash writes `crash_bytes` in place of
   // `leave`, so they must undo as much as it does, with the tty's modes put back beside them.
-  void Enter(std::function<void()> enter, std::function<void()> leave, std::string crash_bytes);
+  // Returns the mode's number, for Leave.
+  std::size_t Enter(std::function<void()> enter, std::function<void()> leave, std::string crash_bytes);
   // A mode switched on and off by escape sequences alone.
-  void Enter(std::string on, std::string off);
+  std::size_t Enter(std::string on, std::string off);
+  // The mode `mode` left now, before the others; it is not entered again.
+  void Leave(std::size_t mode);
 
   // Every mode left, the newest first; then every mode entered again, the oldest first.
   void Suspend();

@@ -6,11 +6,12 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace dravapp::tty {
 
-InputLink::Woke Wait(std::optional<InputLink::Clock::time_point> wake, const sigset_t* mask) {
+InputLink::Woke Wait(std::optional<InputLink::Clock::time_point> wake, const sigset_t* mask, bool input) {
   using Clock = InputLink::Clock;
   timespec timeout{};
   if (wake) {
@@ -23,7 +24,7 @@ InputLink::Woke Wait(std::optional<InputLink::Clock::time_point> wake, const sig
     timeout.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
   }
   pollfd terminal{STDIN_FILENO, POLLIN, 0};
-  const int ready = ppoll(&terminal, 1, wake ? &timeout : nullptr, mask);
+  const int ready = ppoll(&terminal, input ? 1 : 0, wake ? &timeout : nullptr, mask);
   if (ready < 0) return InputLink::Woke::Signalled;
   if (ready == 0) return InputLink::Woke::TimedOut;
   return (terminal.revents & POLLIN) != 0 ? InputLink::Woke::Readable : InputLink::Woke::Gone;
@@ -34,6 +35,16 @@ std::optional<std::size_t> Read(char* buffer, std::size_t size) {
   if (n > 0) return static_cast<std::size_t>(n);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
   return std::nullopt;
+}
+
+void InterruptOnCtrlC() {
+  termios mode{};
+  if (tcgetattr(STDIN_FILENO, &mode) != 0) return;
+  mode.c_lflag |= ISIG | NOFLSH;
+  mode.c_cc[VINTR] = 0x03;
+  mode.c_cc[VQUIT] = _POSIX_VDISABLE;
+  mode.c_cc[VSUSP] = _POSIX_VDISABLE;
+  tcsetattr(STDIN_FILENO, TCSANOW, &mode);
 }
 
 std::optional<TerminalSize> WindowSize() {

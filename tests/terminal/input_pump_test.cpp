@@ -35,7 +35,8 @@ class FakeLink final : public InputLink {
 
   Clock::time_point Now() override { return now_; }
 
-  Woke Wait(std::optional<Clock::time_point> wake) override {
+  Woke Wait(std::optional<Clock::time_point> wake, bool bytes) override {
+    while (!bytes && next_ < script_.size() && script_[next_].what == Arrival::Bytes) ++next_;  // left in the tty
     if (next_ < script_.size() && (!wake || At(script_[next_]) <= *wake)) {
       now_ = std::max(now_, At(script_[next_]));
       const Arrival::What what = script_[next_].what;
@@ -206,6 +207,18 @@ TEST(InputPump, RefusedKeyIsAKeyOfItsOwn) {
   EXPECT_EQ(link.bells, 0);
   EXPECT_EQ(std::vector<KeyStroke>(input.type_ahead.begin(), input.type_ahead.end()),
             (std::vector<KeyStroke>{kRefusedKeyStroke, kA, kRefusedKeyStroke}));
+}
+
+// Input left unread stays in the terminal: nothing typed reaches the PC, the waits keep time.
+TEST(InputPump, InputLeftUnreadDoesNotReachThePc) {
+  FakeLink link({{0, "a"}, {10, "b"}});
+  InputPump pump(link, false);
+  PcInput input;
+  pump.WaitForInput(input);
+  pump.LeaveInputUnread();
+  pump.WaitUntil(FakeLink::At(500), input);
+  EXPECT_EQ(link.Elapsed_ms(), 500);
+  EXPECT_EQ(std::vector<KeyStroke>(input.type_ahead.begin(), input.type_ahead.end()), std::vector<KeyStroke>{kA});
 }
 
 // End of file or a hang-up on the terminal ends the program as a hang-up does; the waits

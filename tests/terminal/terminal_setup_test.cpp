@@ -52,6 +52,25 @@ TEST(TerminalSetup, SuspendLeavesTheModesAndResumeEntersThemAgain) {
   EXPECT_EQ(setup.CrashRestore(), "MR");
 }
 
+// A mode left early is not entered again at a resume nor left again at the end.
+TEST(TerminalSetup, AModeLeftEarlyStaysLeft) {
+  Recorded r;
+  TerminalSetup setup(r.shell_mode);
+  setup.Hold([&r] { r.log.push_back("release handlers"); });
+  setup.Enter([&r] { r.log.push_back("enter raw"); }, [&r] { r.log.push_back("leave raw"); }, "R");
+  const std::size_t mouse =
+      setup.Enter([&r] { r.log.push_back("enter mouse"); }, [&r] { r.log.push_back("leave mouse"); }, "M");
+  r.Take();
+  setup.Leave(mouse);
+  EXPECT_EQ(r.Take(), (Log{"leave mouse"}));
+  EXPECT_EQ(setup.CrashRestore(), "R");
+  setup.Suspend();
+  setup.Resume();
+  EXPECT_EQ(r.Take(), (Log{"leave raw", "enter raw"}));
+  setup.GiveBack();
+  EXPECT_EQ(r.Take(), (Log{"leave raw", "release handlers"}));
+}
+
 // Given back while suspended: the modes are already the shell's; only what is held goes.
 TEST(TerminalSetup, GiveBackWhileSuspendedReleasesOnlyWhatIsHeld) {
   Recorded r;
