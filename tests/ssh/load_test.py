@@ -489,7 +489,7 @@ class Server:
             "Port %d" % port, "ListenAddress 127.0.0.1", "AddressFamily inet",
             "HostKey " + self.host_key, "PidFile none", "UsePAM " + ("yes" if self.pam else "no"), "StrictModes yes",
             "PrintMotd no", "PrintLastLog no", "Banner none", "UseDNS no", "LogLevel VERBOSE",
-            "Subsystem sftp internal-sftp",
+            "Subsystem sftp internal-sftp", "AcceptEnv LANG LC_*",  # as Debian's sshd_config has it
         ]
         lines.append("Include " + os.path.join(self.etc, "dravapp.conf"))
         # After it, so that they hold over the drop-in's (for these two the last one given
@@ -547,6 +547,7 @@ class Server:
                 "-o", "UserKnownHostsFile=" + os.path.join(self.client, "known_hosts"),
                 "-o", "GlobalKnownHostsFile=/dev/null", "-o", "StrictHostKeyChecking=yes",
                 "-o", "ConnectTimeout=20", "-o", "ServerAliveInterval=0", "-o", "LogLevel=ERROR",
+                "-o", "SendEnv=LANG LC_*",
                 "apply@127.0.0.1"]
 
     def stop(self):
@@ -625,8 +626,10 @@ def main():
         server = Server(root, sshd, program, args.contrib)
         server.start()
         applicants = make_applicants(args.applicants)
+        # The applicants' own locale, sent along as Debian's ssh_config does, and one that
+        # servers often lack: the login shell is to drop it.
         client_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": server.client,
-                      "TERM": "xterm-256color"}
+                      "TERM": "xterm-256color", "LANG": "de_DE.UTF-8", "LC_MESSAGES": "fr_FR.UTF-8"}
 
         def over_ssh(applicant):
             return Terminal(server.ssh_command(), client_env, server.client)
@@ -723,7 +726,8 @@ def main():
             "total_s": now() - started,
             "load_average_before_after": [load_before[0], os.getloadavg()[0]],
         }
-        # As under a ForceCommand on most servers: the program is given no locale, and copes.
+        # The applicants' locale dropped, as the login shell does: the program is given none,
+        # and copes.
         if figures["program_locale_variables"]:
             failures.append("the program ran with " + ", ".join(figures["program_locale_variables"]) + " set")
         if not environments:
