@@ -3,7 +3,7 @@
 // whole vga artist's application typed as key events (an accented letter among them, one field
 // accepted with a click), the download byte for byte as the terminal program writes it, Ctrl-C,
 // the file kept across a start again, then composed text, Alt+D, a right click, the mouse
-// moving the cursor, the beep, and a run-time error.
+// moving the cursor, the beep, a run-time error, and the file deleted from the page.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -268,6 +268,15 @@ test('a whole application in the browser', { skip: lacking.length > 0 && process
     assert.match(await page.$eval('#end-message', (e) => e.textContent), /^Runtime error 5 at [0-9A-F]{4}:[0-9A-F]{4}\.$/);
     const after = await page.evaluate(() => Array.from(FS.readFile('/dravapp/Lord Nik.APP')));
     assert.deepEqual(Buffer.from(after), await readFile(expectedFile));
+
+    // Deleted from the list, the file is gone from the folder, and stays gone.
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.click('#files button.delete');
+    await until('the list emptied', async () => (await page.$('#files a.download')) === null);
+    await Promise.all([page.waitForNavigation(), page.click('#again')]);
+    await until('the menu', async () => rowText(await latest(page), 25).includes('as an ansi artist'));
+    assert.equal(await page.$('#files a.download'), null);
+    assert.deepEqual(await page.evaluate(() => FS.readdir('/dravapp')), ['.', '..']);
     assert.deepEqual(errors, []);
   } finally {
     await chromium.close();
