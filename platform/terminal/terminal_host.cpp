@@ -26,6 +26,7 @@
 #include "platform/terminal/terminal_setup.h"
 #include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
+#include "platform/terminal/window_size.h"
 #include "platform/terminal/write_all.h"
 
 namespace dravapp {
@@ -203,6 +204,7 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) {
             "terminals: Preferences, Compatibility, Ambiguous-width characters: Narrow)";
     return nullptr;
   }
+  if (const auto grown = GrowWindow(*setup, PlaceFromEnvironment())) drawer->Resize(*grown);
   const char* screen = std::getenv("STY");
   const bool mouse = ReportsMouse(term, !terminfo::String("kmous").empty(), screen != nullptr && *screen != '\0');
   const bool sgr = !terminfo::String("sgr0").empty();
