@@ -1,7 +1,9 @@
 // Terminal capabilities from terminfo, through ncurses' tinfo alone.
 #include "platform/terminal/terminal_caps.h"
 
-#include <cstring>
+#include <string>
+
+#include "platform/terminal/terminfo.h"
 
 // Last: term.h defines a macro for every terminfo capability name.
 #define NCURSES_NOMACROS
@@ -11,25 +13,6 @@
 namespace dravapp {
 
 namespace {
-
-// A terminfo string, or empty when the terminal lacks it; padding ($<5>) removed, since the
-// strings are written as they are.
-std::string StringCap(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  std::string text;
-  for (const char* p = value; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* close = std::strchr(p, '>');
-      if (close != nullptr) {
-        p = close;
-        continue;
-      }
-    }
-    text += *p;
-  }
-  return text;
-}
 
 int NumberCap(const char* name) {
   const int value = tigetnum(name);
@@ -64,7 +47,7 @@ TerminalCaps TerminalCaps::FromTerminfo() {
       {&TerminalCaps::Ss, "Ss"},       {&TerminalCaps::Se, "Se"},       {&TerminalCaps::smam, "smam"},
       {&TerminalCaps::rmam, "rmam"},   {&TerminalCaps::smcup, "smcup"}, {&TerminalCaps::rmcup, "rmcup"},
   };
-  for (const Named& named : kStrings) caps.*named.field = StringCap(named.name);
+  for (const Named& named : kStrings) caps.*named.field = terminfo::String(named.name);
   caps.colours = NumberCap("colors");
   caps.entry_rows = NumberCap("lines");
   caps.entry_columns = NumberCap("cols");

@@ -4,14 +4,7 @@
 set -u
 source "$(dirname "$0")/lib.sh" "$1"
 
-if ! command -v screen >/dev/null 2>&1; then
-  if [ "${CI:-}" = true ]; then
-    echo "FAIL: screen is not installed" >&2
-    exit 1
-  fi
-  echo "SKIP: screen is not installed" >&2
-  exit 77
-fi
+e2e_require screen
 
 session="dravapp-e2e-$$"
 e2e_tmux kill-session -t e2e >/dev/null 2>&1

@@ -6,14 +6,17 @@ E2E_SOCKET="dravapp-e2e-$$-$RANDOM"
 E2E_TIMEOUT=${E2E_TIMEOUT:-20}  # seconds any one wait may take
 export LC_ALL=C.UTF-8
 
-if ! command -v tmux >/dev/null 2>&1; then
+# A journey needs `tool`: without it, it fails under CI and is skipped elsewhere.
+e2e_require() {
+  command -v "$1" >/dev/null 2>&1 && return 0
   if [ "${CI:-}" = true ]; then
-    echo "FAIL: tmux is not installed" >&2
+    echo "FAIL: $1 is not installed" >&2
     exit 1
   fi
-  echo "SKIP: tmux is not installed" >&2
+  echo "SKIP: $1 is not installed" >&2
   exit 77
-fi
+}
+e2e_require tmux
 
 E2E_DIR=$(mktemp -d)
 

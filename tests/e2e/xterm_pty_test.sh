@@ -4,17 +4,10 @@
 # turned on and its own setting put back at the end; the cursor is left in the terminal's own
 # shape (DECSCUSR 0), not a block.
 set -u
-program=$(realpath "$1")
-if ! command -v python3 >/dev/null 2>&1; then
-  if [ "${CI:-}" = true ]; then
-    echo "FAIL: python3 is not installed" >&2
-    exit 1
-  fi
-  echo "SKIP: python3 is not installed" >&2
-  exit 77
-fi
+source "$(dirname "$0")/lib.sh" "$1"
+e2e_require python3
 
-exec python3 - "$program" <<'PY'
+python3 - "$E2E_PROGRAM" <<'PY'
 import os, pty, select, subprocess, sys, time
 
 program = sys.argv[1]

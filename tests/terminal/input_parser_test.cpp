@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
+
 namespace dravapp {
 namespace {
 
@@ -196,12 +198,7 @@ TEST_P(TerminalInputTest, EmitsEvents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, TerminalInputTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           std::string name;
-                           for (char ch : std::string(info.param.name))
-                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           return name;
-                         });
+                         testing::CaseName{});
 
 // An Escape keeps the parser waiting; the rest of its sequence or the timeout ends the wait.
 TEST(TerminalInputPending, EscapeWaitsForTheRestOfItsSequence) {

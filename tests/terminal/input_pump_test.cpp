@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
+
 namespace dravapp {
 namespace {
 
@@ -191,12 +193,7 @@ TEST_P(InputPumpTest, HandsInputToThePcOnTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Script, InputPumpTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           std::string name;
-                           for (char ch : std::string(info.param.name))
-                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           return name;
-                         });
+                         testing::CaseName{});
 
 // A character the PC lacks reaches it as a key of its own, in order; the PC decides on the bell.
 TEST(InputPump, RefusedKeyIsAKeyOfItsOwn) {

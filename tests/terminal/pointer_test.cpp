@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "support/case_name.h"
+
 namespace dravapp {
 namespace {
 
@@ -68,12 +70,7 @@ TEST_P(PointerTrackerTest, MovesThePcPointer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, PointerTrackerTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           std::string name;
-                           for (char ch : std::string(info.param.name))
-                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           return name;
-                         });
+                         testing::CaseName{});
 
 }  // namespace
 }  // namespace dravapp
