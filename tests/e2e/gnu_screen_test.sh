@@ -4,7 +4,7 @@
 set -u
 source "$(dirname "$0")/lib.sh" "$1"
 
-e2e_require screen
+need_tool screen
 
 session="dravapp-e2e-$$"
 e2e_tmux kill-session -t e2e >/dev/null 2>&1

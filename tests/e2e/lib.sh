@@ -6,17 +6,8 @@ E2E_SOCKET="dravapp-e2e-$$-$RANDOM"
 E2E_TIMEOUT=${E2E_TIMEOUT:-20}  # seconds any one wait may take
 export LC_ALL=C.UTF-8
 
-# A journey needs `tool`: without it, it fails under CI and is skipped elsewhere.
-e2e_require() {
-  command -v "$1" >/dev/null 2>&1 && return 0
-  if [ "${CI:-}" = true ]; then
-    echo "FAIL: $1 is not installed" >&2
-    exit 1
-  fi
-  echo "SKIP: $1 is not installed" >&2
-  exit 77
-}
-e2e_require tmux
+source "$(dirname "${BASH_SOURCE[0]}")/../support/need_tool.sh"
+need_tool tmux
 
 E2E_DIR=$(mktemp -d)
 

@@ -5,7 +5,7 @@
 # shape (DECSCUSR 0), not a block.
 set -u
 source "$(dirname "$0")/lib.sh" "$1"
-e2e_require python3
+need_tool python3
 
 python3 - "$E2E_PROGRAM" <<'PY'
 import os, pty, select, subprocess, sys, time

@@ -10,16 +10,7 @@ fail() {
   CHECK_FAILURES=$((CHECK_FAILURES + 1))
 }
 
-# A tool the check cannot do without: missing, it fails under CI and skips (77) elsewhere.
-need_tool() {
-  command -v "$1" >/dev/null 2>&1 && return 0
-  if [ "${CI:-}" = true ]; then
-    echo "FAIL: $1 is not installed" >&2
-    exit 1
-  fi
-  echo "SKIP: $1 is not installed" >&2
-  exit 77
-}
+source "$(dirname "${BASH_SOURCE[0]}")/need_tool.sh"
 
 finish() {
   [ "$CHECK_FAILURES" = 0 ] || exit 1
