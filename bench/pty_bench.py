@@ -36,6 +36,8 @@ HOLD_GAP_MS = 1500.0
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 # The program asks the terminal to answer when it has taken a frame (device status report).
 STATUS_QUERY = b"\x1b[5n"
+# How often a slow link's reader takes its next bytes.
+LINK_TICK_MS = 5.0
 STATUS_ANSWER = b"\x1b[0n"
 
 
@@ -46,7 +48,7 @@ def now_ms():
 class Program:
     """The program on the child side of a pty, its output logged as (ms, bytes)."""
 
-    def __init__(self, binary, cwd):
+    def __init__(self, binary, cwd, rate=None):
         exec_read, exec_write = os.pipe()
         pid, fd = pty.fork()
         if pid == 0:
@@ -62,6 +64,9 @@ class Program:
         self.pid, self.fd = pid, fd
         self.exec_ms = float(os.read(exec_read, 64).decode())
         os.close(exec_read)
+        self.rate = rate  # bytes a second the reader takes, as a slow link would; None: all at once
+        self.tokens = 0.0
+        self.refilled_ms = now_ms()
         self.log = []
         self.unanswered_tail = b""
         self.ended = False
@@ -75,13 +80,27 @@ class Program:
             left = None if end is None else (end - now_ms()) / 1000.0
             if left is not None and left <= 0:
                 return
-            ready, _, _ = select.select([self.fd], [], [], left)
+            size = 65536
+            if self.rate is not None:
+                # A slow link: the bytes come at `rate`, a little every LINK_TICK_MS.
+                t = now_ms()
+                self.tokens = min(self.tokens + (t - self.refilled_ms) * self.rate / 1000.0,
+                                  max(1.0, self.rate * LINK_TICK_MS / 1000.0))
+                self.refilled_ms = t
+                if self.tokens < 1.0:
+                    time.sleep(min(LINK_TICK_MS / 1000.0, left if left is not None else 1.0))
+                    continue
+                size = int(self.tokens)
+            ready, _, _ = select.select([self.fd], [], [], left if self.rate is None else
+                                        min(LINK_TICK_MS / 1000.0, left if left is not None else 1.0))
             if not ready:
                 continue
             try:
-                data = os.read(self.fd, 65536)
+                data = os.read(self.fd, size)
             except OSError:
                 data = b""
+            if self.rate is not None:
+                self.tokens -= len(data)
             if not data:
                 self.ended = True
                 return
@@ -213,6 +232,78 @@ def measure_idle(program, seconds):
     }
 
 
+def settled(program, since_ms, quiet_ms=300.0, timeout_s=15):
+    """The bytes written after `since_ms` until the output has been quiet for `quiet_ms`, and
+    the time from `since_ms` to the last of them."""
+    def quiet():
+        entries = program.after(since_ms)
+        return bool(entries) and now_ms() - entries[-1][0] >= quiet_ms
+    deadline = now_ms() + timeout_s * 1000.0
+    while not quiet() and now_ms() < deadline and not program.ended:
+        program.pump(quiet_ms / 4000.0)
+    entries = program.after(since_ms)
+    if not entries:
+        return {"bytes": 0, "settled_ms": None}
+    return {"bytes": sum(len(d) for _, d in entries), "settled_ms": entries[-1][0] - since_ms}
+
+
+def on_screen(program, since_ms):
+    """A reveal as a slow link shows it: from the first read after `since_ms` to the last read
+    before the hold (a gap of HOLD_GAP_MS or more), the hold as the gap itself, and the frames
+    shown (each frame ends with a status query)."""
+    entries = program.after(since_ms)
+    end = next(i for i in range(1, len(entries)) if entries[i][0] - entries[i - 1][0] >= HOLD_GAP_MS)
+    data = b"".join(d for _, d in entries[:end])
+    return {
+        "span_ms": entries[end - 1][0] - entries[0][0],
+        "hold_seen_ms": entries[end][0] - entries[end - 1][0],
+        "frames_shown": data.count(STATUS_QUERY),
+        "bytes": len(data),
+        "first_step_ms": entries[0][0],
+    }
+
+
+def interactions(p, result, reveal_key, measure):
+    """Menu moves at the menu, then the ansi form: a typed letter, a 200-character paste, and
+    Escape on the fields; `measure` reads each reveal."""
+    for name, key in (("menu_right", b"\x1b[C"), ("menu_left", b"\x1b[D")):
+        sent = p.send(key)
+        result[name] = settled(p, sent)
+    sent = p.send(b"\r")
+    p.wait_for_next_screen(sent)
+    result[reveal_key] = measure(p, sent)
+    p.pump(0.5)
+    sent = p.send(b"a")
+    result["typed_letter"] = settled(p, sent)
+    sent = p.send(b"b" * 200)
+    result["paste_200"] = settled(p, sent)
+    for _ in range(14):
+        p.send(b"\x1b")
+        p.pump(0.15)  # past the wait that tells a lone Escape from a sequence
+    p.pump(0.5)
+
+
+def slow_session(binary, rate):
+    """The same journey with the program's output read at `rate` bytes a second."""
+    scratch = tempfile.mkdtemp(prefix="dravapp-pty-bench-")
+    try:
+        p = Program(binary, scratch, rate=rate)
+        result = {"rate": rate}
+        p.wait_for_next_screen(p.exec_ms, timeout_s=60)
+        result["title"] = on_screen(p, p.exec_ms)
+        interactions(p, result, "ansi_form", on_screen)
+        sent = p.send(b" ")
+        p.wait_for_next_screen(sent, timeout_s=60)
+        result["title_again"] = on_screen(p, sent)
+        sent = p.send(b"\x1b")
+        p.finish(60)
+        result["closing"] = on_screen(p, sent)
+        result["exit_status"] = os.waitstatus_to_exitcode(p.status)
+        return result
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 def session(binary, idle_seconds):
     scratch = tempfile.mkdtemp(prefix="dravapp-pty-bench-")
     try:
@@ -226,14 +317,7 @@ def session(binary, idle_seconds):
         result["rss_at_menu_kb"] = p.status_field("VmRSS")
         result["idle_menu"] = measure_idle(p, idle_seconds)
 
-        sent = p.send(b"\r")
-        p.wait_for_next_screen(sent)
-        result["ansi_form"] = reveal(p, sent)
-
-        for _ in range(14):
-            p.send(b"\x1b")
-            p.pump(0.15)  # past the wait that tells a lone Escape from a sequence
-        p.pump(0.5)
+        interactions(p, result, "ansi_form", reveal)
         result["idle_prompt"] = measure_idle(p, idle_seconds)
 
         sent = p.send(b" ")
@@ -307,6 +391,20 @@ def table(r, starts, bounds):
             name, r[key]["bytes"], *r[key]["bytes_colour_other_text"], *(str(b.get(k, "")) for k in
                                      ("naive", "repaint", "cells_1byte", "cells_utf8", "scrolled_utf8"))))
 
+    out += ["", "| what (80x25, xterm-256color) | sent | the least | sent / least |", "|---|---|---|---|"]
+    for key, name in reveals:
+        least = bounds.get(key, {}).get("scrolled_utf8")
+        out.append("| %s reveal | %d B | %s | %s |" % (
+            name, r[key]["bytes"], "%d B" % least if least else "",
+            "%.2f" % (r[key]["bytes"] / least) if least else ""))
+    for key, name, least in (("typed_letter", "one typed letter in a field", 1),
+                             ("paste_200", "a 200-character paste into a field", 350),
+                             ("menu_right", "a menu move (Right)", None),
+                             ("menu_left", "a menu move (Left)", None)):
+        out.append("| %s | %d B | %s | %s |" % (
+            name, r[key]["bytes"], "%d B" % least if least else "",
+            "%.2f" % (r[key]["bytes"] / least) if least else ""))
+
     out += ["", "| figure | measured | against |", "|---|---|---|"]
     for key, name in (("idle_menu", "menu"), ("idle_prompt", "key prompt")):
         v = r[key]
@@ -326,6 +424,27 @@ def table(r, starts, bounds):
     return "\n".join(out)
 
 
+def slow_table(runs):
+    reveals = [("title", "title"), ("ansi_form", "ansi form"), ("title_again", "title again"),
+               ("closing", "closing")]
+    out = ["| link | reveal | frames shown (of 25) | first to last step on screen | hold as seen |",
+           "|---|---|---|---|---|"]
+    for r in runs:
+        for key, name in reveals:
+            v = r[key]
+            out.append("| %d B/s | %s | %d | %.0f ms | %.0f ms |" % (
+                r["rate"], name, v["frames_shown"], v["span_ms"], v["hold_seen_ms"]))
+    out += ["", "| link | menu move: bytes, drawn after | typed letter: bytes, drawn after | "
+                "200-character paste: bytes, settled after |", "|---|---|---|---|"]
+    for r in runs:
+        def cell(v):
+            return "%d B, %.0f ms" % (v["bytes"], v["settled_ms"] or 0)
+        out.append("| %d B/s | %s / %s | %s | %s |" % (
+            r["rate"], cell(r["menu_right"]), cell(r["menu_left"]), cell(r["typed_letter"]),
+            cell(r["paste_200"])))
+    return "\n".join(out)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("binary")
@@ -333,16 +452,25 @@ def main():
     parser.add_argument("--json", help="write every figure here")
     parser.add_argument("--idle-seconds", type=float, default=5.0)
     parser.add_argument("--starts", type=int, default=10)
+    parser.add_argument("--rates", default="960,7000,125000",
+                        help="slow links to run the session over, in bytes a second (empty: none)")
     args = parser.parse_args()
     binary = os.path.realpath(args.binary)
 
     result = session(binary, args.idle_seconds)
     starts = start_ups(binary, args.starts)
+    slow = [slow_session(binary, int(rate)) for rate in args.rates.split(",") if rate]
     bounds = read_bounds(args.bounds) if args.bounds else {}
     if args.json:
         with open(args.json, "w") as f:
-            json.dump({"session": result, "start_ups_ms": starts, "bounds": bounds}, f, indent=2)
+            json.dump({"session": result, "start_ups_ms": starts, "bounds": bounds, "slow_links": slow}, f,
+                      indent=2)
     print(table(result, starts, bounds))
+    if slow:
+        print()
+        print("#### Over slow links (the pty read at a limited rate, every read timestamped)")
+        print()
+        print(slow_table(slow))
 
 
 if __name__ == "__main__":

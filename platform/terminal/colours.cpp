@@ -116,11 +116,16 @@ std::string SgrOf(const TerminalLook& look, ColourDepth depth) {
       sgr += ";38;2;" + RgbParameters(look.foreground) + ";48;2;" + RgbParameters(look.background);
       break;
     case ColourDepth::Sixteen:
-      sgr += ";" + std::to_string(look.foreground < 8 ? 30 + look.foreground : 90 + look.foreground - 8);
-      sgr += ";" + std::to_string(40 + look.background);
+      sgr += ';';
+      sgr += std::to_string(look.foreground < 8 ? 30 + look.foreground : 90 + look.foreground - 8);
+      sgr += ';';
+      sgr += std::to_string(40 + look.background);
       break;
     case ColourDepth::Eight:
-      sgr += ";" + std::to_string(30 + look.foreground) + ";" + std::to_string(40 + look.background);
+      sgr += ';';
+      sgr += std::to_string(30 + look.foreground);
+      sgr += ';';
+      sgr += std::to_string(40 + look.background);
       break;
     case ColourDepth::Monochrome: break;
   }

@@ -20,7 +20,7 @@ class LinkPacer {
   static constexpr std::string_view kQuery = "\x1b[5n";
   // Small frames (a typed letter) go without a query of their own until this many bytes have
   // gone since the last one.
-  static constexpr std::size_t kQueryAfter_bytes = 128;
+  static constexpr std::size_t kQueryAfter_bytes = 16;
   // A terminal that has not answered its first query in this long never will: frames are no
   // longer held for answers.
   static constexpr std::chrono::milliseconds kFirstAnswerWait{2000};

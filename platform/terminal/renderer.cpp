@@ -258,20 +258,26 @@ void Renderer::ApplyScroll(int top, int bottom, int shift) {
   const bool up = shift > 0;
   PrepareFill(false);
 
+  // By a scroll region: csr leaves the cursor at the top left; indn and rin scroll wherever it
+  // is, ind and ri at the region's edge, where it stays.
   std::string by_region;
+  int region_row = cursor_row_, region_column = cursor_column_;
   if (Shows(caps_.csr) && (up ? Shows(caps_.indn) || Shows(caps_.ind) : Shows(caps_.rin) || Shows(caps_.ri))) {
-    if (region_top_ != top || region_bottom_ != bottom) by_region += Expand(caps_.csr, top - 1, bottom - 1);
+    if (region_top_ != top || region_bottom_ != bottom) {
+      by_region += Expand(caps_.csr, top - 1, bottom - 1);
+      region_row = region_column = 1;
+    }
     const std::string& many = up ? caps_.indn : caps_.rin;
     const std::string& one = up ? caps_.ind : caps_.ri;
     if (Shows(many) && (n > 1 || !Shows(one))) {
       by_region += Expand(many, n);
     } else {
-      // ind and ri act at the region's edge; csr leaves the cursor at the top left.
-      const bool homed = by_region.size() > 0;
       const int edge = up ? bottom : top;
-      if (homed) by_region += Expand(caps_.cup, edge - 1, 0);
-      else by_region += Move(edge, 1);
+      if (region_row != edge || region_column != 1)
+        by_region += region_row == 1 && region_column == 1 ? Expand(caps_.cup, edge - 1, 0) : Move(edge, 1);
       by_region += Repeated(one, n);
+      region_row = edge;
+      region_column = 1;
     }
   }
 
@@ -305,11 +311,10 @@ void Renderer::ApplyScroll(int top, int bottom, int shift) {
   if (by_region.empty() && by_lines.empty()) return;
   if (by_lines.empty() || (!by_region.empty() && by_region.size() <= by_lines.size())) {
     out_ += by_region;
-    if (region_top_ != top || region_bottom_ != bottom) {
-      region_top_ = top;
-      region_bottom_ = bottom;
-    }
-    cursor_row_ = cursor_column_ = 0;
+    region_top_ = top;
+    region_bottom_ = bottom;
+    cursor_row_ = region_row;
+    cursor_column_ = region_column;
   } else {
     out_ += by_lines;
     region_top_ = 1;
@@ -448,6 +453,7 @@ void Renderer::PlaceCursor(const CursorState& cursor) {
 // The shortest way from where the cursor is to (row, column), by absolute or relative moves.
 std::string Renderer::Move(int row, int column) const {
   std::string best = Expand(caps_.cup, row - 1, column - 1);
+  if (row == 1 && column == 1 && Shows(caps_.home) && caps_.home.size() < best.size()) best = caps_.home;
   if (cursor_row_ == 0) return best;
 
   std::string vertical;
