@@ -48,7 +48,7 @@ def now_ms():
 class Program:
     """The program on the child side of a pty, its output logged as (ms, bytes)."""
 
-    def __init__(self, binary, cwd, rate=None):
+    def __init__(self, binary, cwd, rate=None, palette=True):
         exec_read, exec_write = os.pipe()
         pid, fd = pty.fork()
         if pid == 0:
@@ -64,6 +64,7 @@ class Program:
         self.pid, self.fd = pid, fd
         self.exec_ms = float(os.read(exec_read, 64).decode())
         os.close(exec_read)
+        self.palette = palette  # answers palette queries (OSC 4) as xterm does
         self.rate = rate  # bytes a second the reader takes, as a slow link would; None: all at once
         self.tokens = 0.0
         self.refilled_ms = now_ms()
@@ -114,6 +115,11 @@ class Program:
         seen = self.unanswered_tail + data
         asked = seen.count(STATUS_QUERY)
         self.unanswered_tail = seen[-(len(STATUS_QUERY) - 1):] if not seen.endswith(STATUS_QUERY) else b""
+        # In the order asked: the palette queries come before the status query that follows them.
+        if self.palette:
+            for index in (b"15", b"255"):
+                if b"\x1b]4;" + index + b";?" in data:
+                    os.write(self.fd, b"\x1b]4;" + index + b";rgb:ffff/ffff/ffff\x1b\\")
         if asked:
             os.write(self.fd, STATUS_ANSWER * asked)
 
@@ -304,10 +310,10 @@ def slow_session(binary, rate):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
-def session(binary, idle_seconds):
+def session(binary, idle_seconds, palette=True):
     scratch = tempfile.mkdtemp(prefix="dravapp-pty-bench-")
     try:
-        p = Program(binary, scratch)
+        p = Program(binary, scratch, palette=palette)
         result = {}
 
         p.wait_for_next_screen(p.exec_ms)
@@ -452,12 +458,14 @@ def main():
     parser.add_argument("--json", help="write every figure here")
     parser.add_argument("--idle-seconds", type=float, default=5.0)
     parser.add_argument("--starts", type=int, default=10)
+    parser.add_argument("--no-palette-answers", action="store_true",
+                        help="answer no palette queries, as tmux 3.3 does: the 256-colour palette stays")
     parser.add_argument("--rates", default="960,7000,125000",
                         help="slow links to run the session over, in bytes a second (empty: none)")
     args = parser.parse_args()
     binary = os.path.realpath(args.binary)
 
-    result = session(binary, args.idle_seconds)
+    result = session(binary, args.idle_seconds, palette=not args.no_palette_answers)
     starts = start_ups(binary, args.starts)
     slow = [slow_session(binary, int(rate)) for rate in args.rates.split(",") if rate]
     bounds = read_bounds(args.bounds) if args.bounds else {}

@@ -252,6 +252,31 @@ std::size_t ParseSequence(std::string_view s, Mods extra, std::vector<TerminalEv
   return kRunaway;
 }
 
+// An operating system command (ESC ]), as terminals answer queries: up to BEL or ESC \. The
+// bytes it takes, 0 while it is incomplete, or nothing when it is not one.
+std::optional<std::size_t> ParseOsc(std::string_view s, bool final, std::vector<TerminalEvent>& out) {
+  std::size_t end = 2;
+  while (end < s.size() && end < TerminalInput::kMaxOsc_bytes && s[end] != '\a' && s[end] != kEsc) ++end;
+  if (end >= TerminalInput::kMaxOsc_bytes) return std::nullopt;
+  if (end == s.size() || (s[end] == kEsc && end + 1 == s.size())) {
+    if (final) return std::nullopt;
+    return 0;
+  }
+  std::size_t taken = end + 1;
+  if (s[end] == kEsc) {
+    if (s[end + 1] != '\\') return std::nullopt;
+    taken = end + 2;
+  }
+  const std::string_view body = s.substr(2, end - 2);
+  if (body.substr(0, 2) == "4;") {
+    int index = 0;
+    std::size_t i = 2;
+    for (; i < body.size() && body[i] >= '0' && body[i] <= '9' && index < 1000; ++i) index = index * 10 + (body[i] - '0');
+    if (i > 2 && i < body.size() && body[i] == ';') out.push_back(PaletteReport{index});
+  }
+  return taken;
+}
+
 // Escape and what follows it: a sequence, Alt with a key, or the Escape key itself.
 std::size_t ParseEscape(std::string_view s, bool final, std::vector<TerminalEvent>& out) {
   if (s.size() < 2) {
@@ -285,6 +310,11 @@ std::size_t ParseEscape(std::string_view s, bool final, std::vector<TerminalEven
     }
     out.push_back(keys::Escape);
     return 1;
+  }
+  if (c == ']' && s.size() > 2) {
+    if (const std::optional<std::size_t> n = ParseOsc(s, final, out)) return *n;
+  } else if (c == ']' && !final) {
+    return 0;
   }
   if (auto alt = AltKeyOf(c)) {
     out.push_back(*alt);

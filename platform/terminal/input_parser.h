@@ -38,7 +38,13 @@ struct MouseReport {
 struct StatusReport {
   friend bool operator==(const StatusReport&, const StatusReport&) = default;
 };
-using TerminalEvent = std::variant<KeyStroke, BreakKey, RefusedKey, MouseReport, StatusReport>;
+// The terminal's answer to a palette query (OSC 4): it has palette entry `index` and lets
+// the program set it.
+struct PaletteReport {
+  int index;
+  friend bool operator==(const PaletteReport&, const PaletteReport&) = default;
+};
+using TerminalEvent = std::variant<KeyStroke, BreakKey, RefusedKey, MouseReport, StatusReport, PaletteReport>;
 
 class TerminalInput {
  public:
@@ -47,6 +53,8 @@ class TerminalInput {
   // Longer than any key or report. A stray sequence with no end in this many bytes is dropped
   // at once, and the rest of it, up to its final byte, as it comes.
   static constexpr std::size_t kMaxSequence_bytes = 32;
+  // Longer than any answer to an OSC query; an ESC ] with no end in this many bytes is Alt+].
+  static constexpr std::size_t kMaxOsc_bytes = 128;
 
   // Bytes as they arrive. Complete keys and reports go to `out`; an incomplete tail is kept.
   void Feed(std::string_view bytes, std::vector<TerminalEvent>& out);

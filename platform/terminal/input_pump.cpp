@@ -85,6 +85,8 @@ bool InputPump::Deliver(PcInput& input) {
       delivered = true;
     } else if (std::holds_alternative<StatusReport>(event)) {
       link_.StatusReported();
+    } else if (const auto* palette = std::get_if<PaletteReport>(&event)) {
+      link_.PaletteReported(palette->index);
     } else if (const auto* report = std::get_if<MouseReport>(&event); report && mouse_) {
       if (report->action == MouseReport::Action::Release && link_.Now() < click_ends_) break;
       if (report->action == MouseReport::Action::Press && pointer_.Moves(*report)) {

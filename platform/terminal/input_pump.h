@@ -38,8 +38,9 @@ class InputLink {
   virtual bool HoldsPc() = 0;
   // The terminal has gone: end the program as a hang-up does (the real link does not return).
   virtual void HangUp() = 0;
-  // The terminal answered a status query.
+  // The terminal answered a status query, a palette query.
   virtual void StatusReported() {}
+  virtual void PaletteReported(int) {}
 };
 
 class InputPump {

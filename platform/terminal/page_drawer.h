@@ -23,7 +23,7 @@ class PageDrawer {
  public:
   virtual ~PageDrawer() = default;
 
-  // The colours the drawer shows the page in.
+  // The colours the page is in, and the last screen after the program.
   virtual ColourDepth Depth() const = 0;
   // The window's size as the drawer knows it.
   virtual TerminalSize Size() const = 0;
@@ -55,6 +55,12 @@ class PageDrawer {
   virtual bool Behind() = 0;
   // When to Poll() again although no input comes, if ever.
   virtual std::optional<Clock::time_point> NextPoll() const = 0;
+  // Questions to the terminal at start-up (its palette); false when there are none. Answers
+  // come as input; Probing() holds until they have, or it is too late for them.
+  virtual bool StartProbe() = 0;
+  virtual void PaletteAnswered(int index) = 0;
+  virtual bool Probing() = 0;
+  virtual void EndProbe() = 0;
   // Where the terminal has no screen of its own to come back to, the page stays on it after
   // the program: the bytes that leave the cursor on the line under it. Nothing otherwise.
   virtual std::optional<std::string> StaysOnScreen() const = 0;

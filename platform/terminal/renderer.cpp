@@ -60,7 +60,18 @@ ScreenCell CanonicalCell(char32_t glyph, const Pen& pen) {
 }
 
 Renderer::Renderer(TerminalCaps caps, ColourDepth depth) : caps_(std::move(caps)), depth_(depth) {
-  // Only the attributes the terminal has: where it lacks one, its cells go without it.
+  SetLooks();
+  rep_takes_glyph_ = caps_.rep.rfind("%p1%c", 0) == 0;
+}
+
+void Renderer::SetDepth(ColourDepth depth) {
+  depth_ = depth;
+  SetLooks();
+  Invalidate();
+}
+
+// Only the attributes the terminal has: where it lacks one, its cells go without it.
+void Renderer::SetLooks() {
   for (int attr = 0; attr < 256; ++attr) {
     const TerminalLook look = LookOf(static_cast<std::uint8_t>(attr), depth_);
     looks_[static_cast<std::size_t>(attr)] =
@@ -68,7 +79,6 @@ Renderer::Renderer(TerminalCaps caps, ColourDepth depth) : caps_(std::move(caps)
                    Pen{look.foreground, look.background, look.bold && Shows(caps_.bold), look.dim && Shows(caps_.dim),
                        look.blink && Shows(caps_.blink), look.reverse && Shows(caps_.rev)}};
   }
-  rep_takes_glyph_ = caps_.rep.rfind("%p1%c", 0) == 0;
 }
 
 ScreenCell Renderer::CellOf(const Cell& cell) const {

@@ -39,6 +39,8 @@ ScreenCell CanonicalCell(char32_t glyph, const Pen& pen);
 class Renderer {
  public:
   Renderer(TerminalCaps caps, ColourDepth depth);
+  // Another colour model from now on; the next frame repaints.
+  void SetDepth(ColourDepth depth);
 
   // The terminal's size; what it shows is unknown from now on, so the next frame repaints.
   void Resize(int rows, int columns);
@@ -64,6 +66,7 @@ class Renderer {
   static constexpr int kCells = kColumns * kRows;
   using Grid = std::array<ScreenCell, static_cast<std::size_t>(kCells)>;
 
+  void SetLooks();
   void Repaint(const Grid& want);
   void Scroll(const Grid& want);
   bool ScrollOnce(const Grid& want);

@@ -3,6 +3,7 @@
 #include "platform/terminal/terminal_drawer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <utility>
@@ -10,6 +11,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/pc/palette.h"
+#include "platform/terminal/colours.h"
 #include "platform/terminal/link_pacer.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_caps.h"
@@ -24,17 +27,34 @@ namespace {
 // which on xterm is a steady block whatever the user had.
 std::string CursorShapeBack(const TerminalCaps& caps) { return caps.Ss.empty() ? caps.Se : Expand(caps.Ss, 0); }
 
+// How long start-up waits for the terminal's answers: a round trip over a slow link.
+constexpr std::chrono::milliseconds kProbeWait{300};
+
+// The OSC 4 sequence that sets the terminal's 16 ANSI colours to the PC's.
+std::string PinnedPalette() {
+  std::string out = "\x1b]4";
+  for (int index = 0; index < 16; ++index) {
+    const std::uint32_t rgb = VgaRgbWord(static_cast<std::uint8_t>(PcColourOfAnsi(index & 7) | (index & 8)));
+    char spec[32];
+    std::snprintf(spec, sizeof spec, ";%d;rgb:%02x/%02x/%02x", index, static_cast<unsigned>((rgb >> 16) & 0xFF),
+                  static_cast<unsigned>((rgb >> 8) & 0xFF), static_cast<unsigned>(rgb & 0xFF));
+    out += spec;
+  }
+  return out + "\x1b\\";
+}
+
 class TerminalDrawer final : public PageDrawer {
  public:
-  TerminalDrawer(TerminalCaps caps, ColourDepth depth, TerminalSize size)
-      : caps_(caps), renderer_(std::move(caps), depth), size_(size), pacer_(caps_.ansi_sgr) {
+  TerminalDrawer(TerminalSetup& setup, TerminalCaps caps, ColourDepth depth, TerminalSize size)
+      : setup_(setup), caps_(caps), renderer_(std::move(caps), depth), depth_(depth), size_(size),
+        pacer_(caps_.ansi_sgr) {
     renderer_.Resize(size.rows, size.columns);
   }
 
   // What gives the renderer's modes back: the pen, the scroll region, the cursor.
   std::string Release() { return renderer_.Release() + caps_.cnorm + CursorShapeBack(caps_); }
 
-  ColourDepth Depth() const override { return renderer_.Depth(); }
+  ColourDepth Depth() const override { return depth_; }
   TerminalSize Size() const override { return size_; }
   void Resize(TerminalSize size) override {
     size_ = size;
@@ -57,8 +77,38 @@ class TerminalDrawer final : public PageDrawer {
   void Bell() override { WriteOut(caps_.bel.empty() ? std::string("\a") : caps_.bel); }
 
   void LinkAnswered() override {
+    if (probing_) {
+      probing_ = false;
+      return;
+    }
     pacer_.Answered();
     Poll();
+  }
+
+  // The 16 colours are pinned where the terminal lets them be set, and then drawn with the
+  // short 16-colour codes; a terminal whose entry says 8 colours may show 256 after all.
+  bool StartProbe() override {
+    if (!caps_.ansi_sgr || depth_ == ColourDepth::Monochrome) return false;
+    WriteOut("\x1b]4;15;?\x1b\\\x1b]4;255;?\x1b\\" + std::string(LinkPacer::kQuery));
+    probing_ = true;
+    probe_ends_ = Clock::now() + kProbeWait;
+    return true;
+  }
+  void PaletteAnswered(int index) override {
+    if (!probing_) return;
+    if (index == 15) sixteen_ = true;
+    if (index == 255) palette_256_ = true;
+  }
+  bool Probing() override { return probing_ && Clock::now() < probe_ends_; }
+  void EndProbe() override {
+    probing_ = false;
+    if (palette_256_ && (depth_ == ColourDepth::Eight || depth_ == ColourDepth::Sixteen)) depth_ = ColourDepth::Palette256;
+    if (sixteen_) {
+      setup_.Enter(PinnedPalette(), "\x1b]104\x1b\\");
+      renderer_.SetDepth(ColourDepth::Sixteen);
+    } else {
+      renderer_.SetDepth(depth_);
+    }
   }
   void Poll() override {
     if (held_ && pacer_.MaySend(Clock::now())) Send();
@@ -75,7 +125,10 @@ class TerminalDrawer final : public PageDrawer {
     pacer_ = LinkPacer(false);
     Poll();
   }
-  std::optional<Clock::time_point> NextPoll() const override { return pacer_.GiveUpAt(); }
+  std::optional<Clock::time_point> NextPoll() const override {
+    if (probing_) return probe_ends_;
+    return pacer_.GiveUpAt();
+  }
 
   std::optional<std::string> StaysOnScreen() const override {
     if (!caps_.smcup.empty()) return std::nullopt;
@@ -89,9 +142,15 @@ class TerminalDrawer final : public PageDrawer {
     if (!frame.empty()) WriteOut(pacer_.Wrap(std::move(frame), Clock::now()));
   }
 
+  TerminalSetup& setup_;
   TerminalCaps caps_;
   Renderer renderer_;
+  ColourDepth depth_;  // without the pinned palette, as the last screen shows it
   TerminalSize size_;
+  bool probing_ = false;
+  Clock::time_point probe_ends_{};
+  bool sixteen_ = false;      // the terminal answered for palette entry 15
+  bool palette_256_ = false;  // ... and for 255
   LinkPacer pacer_;
   TextPage page_;
   CursorState cursor_;
@@ -134,7 +193,7 @@ std::unique_ptr<PageDrawer> OpenTerminalDrawer(TerminalSetup& setup, const char*
   const ColourDepth depth =
       no_color && *no_color ? ColourDepth::Monochrome : ChooseDepth(caps.colours, caps.pairs, false, caps.rgb);
   const std::string crash_release = (caps.csr.empty() ? std::string() : std::string("\x1b[r")) + caps.sgr0 + caps.cnorm + CursorShapeBack(caps);
-  auto drawer = std::make_unique<TerminalDrawer>(std::move(caps), depth, size);
+  auto drawer = std::make_unique<TerminalDrawer>(setup, std::move(caps), depth, size);
   TerminalDrawer* drawing = drawer.get();
   setup.Enter([] {}, [drawing] { WriteOut(drawing->Release()); }, crash_release);
   return drawer;

@@ -69,15 +69,22 @@ class TerminalHost::Session final : private InputLink {
   void Present(const TextPage& page, const CursorState& cursor) {
     page_ = page;
     cursor_ = cursor;
-    if (!too_small_) drawer_->Draw(page_, cursor_);
+    if (!too_small_ && probed_) drawer_->Draw(page_, cursor_);
   }
 
   void WaitUntil(Millis deadline, PcInput& input) {
+    Probe(input);
     if (deadline - Elapsed() >= kLongWait && !too_small_) WaitForScreen(input);
     pump_.WaitUntil(start_ + waited_for_link_ + deadline, input);
   }
-  void WaitForInput(PcInput& input) { pump_.WaitForInput(input); }
-  void PollInput(PcInput& input) { pump_.Poll(input); }
+  void WaitForInput(PcInput& input) {
+    Probe(input);
+    pump_.WaitForInput(input);
+  }
+  void PollInput(PcInput& input) {
+    Probe(input);
+    pump_.Poll(input);
+  }
   void Bell() override { drawer_->Bell(); }
 
   // Keys typed from now on stay in the tty for the shell, as the PC's keyboard buffer kept them
@@ -119,6 +126,21 @@ class TerminalHost::Session final : private InputLink {
     return woke;
   }
   void StatusReported() override { drawer_->LinkAnswered(); }
+  void PaletteReported(int index) override { drawer_->PaletteAnswered(index); }
+
+  // Before the first frame: the terminal's answers to the drawer's questions, the PC's clock
+  // standing still meanwhile.
+  void Probe(PcInput& input) {
+    if (probed_) return;
+    probed_ = true;
+    if (drawer_->StartProbe()) {
+      const Clock::time_point since = pump_.PcNow();
+      pump_.WaitWhile([this] { return drawer_->Probing(); }, input);
+      drawer_->EndProbe();
+      waited_for_link_ += pump_.PcNow() - since;
+    }
+    if (!too_small_) drawer_->Draw(page_, cursor_);
+  }
 
   // Until the terminal has shown everything sent, with the PC's clock standing still.
   void WaitForScreen(PcInput& input) {
@@ -147,7 +169,7 @@ class TerminalHost::Session final : private InputLink {
     too_small_ = size.rows < kRows || size.columns < kColumns;
     drawer_->Forget();
     if (too_small_) drawer_->ShowMessage(SizeMessage(size));
-    else drawer_->Draw(page_, cursor_);
+    else if (probed_) drawer_->Draw(page_, cursor_);
   }
 
   void Resize() {
@@ -181,6 +203,7 @@ class TerminalHost::Session final : private InputLink {
   bool too_small_ = false;
   std::optional<std::size_t> mouse_mode_;  // in the set-up
   bool keys_left_ = false;                 // the terminal's input is left for the shell
+  bool probed_ = false;
 };
 
 std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) {
