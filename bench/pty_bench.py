@@ -70,6 +70,8 @@ class Program:
         self.refilled_ms = now_ms()
         self.log = []
         self.unanswered_tail = b""
+        self.stream_bytes = 0
+        self.answered_to = 0
         self.ended = False
         self.rusage = None
         self.status = None
@@ -112,16 +114,21 @@ class Program:
 
     def answer_queries(self, data):
         """Answers the program's status queries as a terminal does, once it has read them."""
+        # Queries cut between reads are put together with the tail of the reads before; each is
+        # answered once, by where it ends in the stream.
         seen = self.unanswered_tail + data
-        asked = seen.count(STATUS_QUERY)
-        self.unanswered_tail = seen[-(len(STATUS_QUERY) - 1):] if not seen.endswith(STATUS_QUERY) else b""
-        # In the order asked: the palette queries come before the status query that follows them.
-        if self.palette:
-            for index in (b"15", b"255"):
-                if b"\x1b]4;" + index + b";?" in data:
-                    os.write(self.fd, b"\x1b]4;" + index + b";rgb:ffff/ffff/ffff\x1b\\")
-        if asked:
-            os.write(self.fd, STATUS_ANSWER * asked)
+        start = self.stream_bytes - len(self.unanswered_tail)
+        self.stream_bytes += len(data)
+        self.unanswered_tail = seen[-16:]
+        for match in re.finditer(rb"\x1b\[5n|\x1b\]4;[0-9]+;\?", seen):
+            if start + match.end() <= self.answered_to:
+                continue
+            self.answered_to = start + match.end()
+            query = match.group()
+            if query == STATUS_QUERY:
+                os.write(self.fd, STATUS_ANSWER)
+            elif self.palette:  # answered in the order asked, as a terminal does
+                os.write(self.fd, query[:-1] + b"rgb:ffff/ffff/ffff\x1b\\")
 
     def send(self, data):
         os.write(self.fd, data)

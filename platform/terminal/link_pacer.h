@@ -24,8 +24,9 @@ class LinkPacer {
   // A terminal that has not answered its first query in this long never will: frames are no
   // longer held for answers.
   static constexpr std::chrono::milliseconds kFirstAnswerWait{2000};
-  // An answer this late is taken as lost: frames go again.
-  static constexpr std::chrono::milliseconds kAnswerWait{5000};
+  // An answer this late, from a terminal that has answered before, is taken as lost: frames go
+  // again. Long, since a big frame over a slow link takes seconds.
+  static constexpr std::chrono::milliseconds kAnswerWait{30000};
 
   // `answers`: the terminal answers status queries at all (an ANSI terminal).
   explicit LinkPacer(bool answers) : enabled_(answers) {}
