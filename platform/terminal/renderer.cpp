@@ -114,7 +114,10 @@ std::string Renderer::Frame(const TextPage& page, const CursorState& cursor) {
   }
   if (!valid_) Repaint(want);
   Scroll(want);
-  for (int row = 1; row <= kRows; ++row) DrawRow(want, row);
+  for (int row = 1; row <= kRows; ++row) {
+    ShiftRow(want, row);
+    DrawRow(want, row);
+  }
   PlaceCursor(cursor);
   return std::move(out_);
 }
@@ -342,6 +345,54 @@ void Renderer::ApplyScroll(int top, int bottom, int shift) {
       for (int column = 1; column <= kColumns; ++column)
         At(shown_, row, column) = row - n >= top ? At(shown_, row - n, column) : fill;
   }
+}
+
+// A row whose text moved sideways (a centred line of another length) is shifted by deleting
+// or inserting characters, where that saves more than it costs. Only where the terminal is as
+// wide as the page: elsewhere the shift would pull the margin's cells in.
+void Renderer::ShiftRow(const Grid& want, int row) {
+  constexpr int kLongestShift = 4;
+  // Deleting and inserting fill with blanks of the pen's background: one that is known.
+  if (columns_ != kColumns || !pen_known_ || pen_.reverse || (!caps_.bce && pen_.background != -1)) return;
+  int first = 1;
+  while (first <= kColumns && At(shown_, row, first) == At(want, row, first)) ++first;
+  if (first > kColumns) return;
+  const auto wrong = [&](const ScreenCell* cells) {
+    int count = 0;
+    for (int column = first; column <= kColumns; ++column) count += !(cells[column - 1] == At(want, row, column));
+    return count;
+  };
+  const int before = wrong(&At(shown_, row, 1));
+  const ScreenCell fill = Fill();
+  std::array<ScreenCell, kColumns> best_cells{};
+  int best_gain = 0, best_shift = 0;
+  for (int shift = -kLongestShift; shift <= kLongestShift; ++shift) {
+    const std::string& many = shift > 0 ? caps_.dch : caps_.ich;
+    const std::string& one = shift > 0 ? caps_.dch1 : caps_.ich1;
+    if (shift == 0 || (!Shows(many) && !Shows(one))) continue;
+    // Deleting at `first` moves the rest left, inserting moves it right; blanks fill in.
+    std::array<ScreenCell, kColumns> cells{};
+    for (int column = 1; column <= kColumns; ++column) {
+      const int from = column < first ? column : column + shift;
+      const bool filled = column >= first && (shift > 0 ? from > kColumns : column < first - shift);
+      cells[static_cast<std::size_t>(column - 1)] = column < first ? At(shown_, row, column) : filled ? fill : At(shown_, row, from);
+    }
+    const int n = std::abs(shift);
+    const std::size_t command = Move(row, first).size() + (Shows(many) ? Expand(many, n).size() : n * one.size());
+    const int gain = (before - wrong(cells.data())) * 2 - static_cast<int>(command);
+    if (gain > best_gain) {
+      best_gain = gain;
+      best_shift = shift;
+      best_cells = cells;
+    }
+  }
+  if (best_shift == 0) return;
+  MoveTo(row, first);
+  const int n = std::abs(best_shift);
+  const std::string& many = best_shift > 0 ? caps_.dch : caps_.ich;
+  const std::string& one = best_shift > 0 ? caps_.dch1 : caps_.ich1;
+  out_ += Shows(many) && (n > 1 || !Shows(one)) ? Expand(many, n) : Repeated(one, n);
+  std::copy(best_cells.begin(), best_cells.end(), &At(shown_, row, 1));
 }
 
 void Renderer::DrawRow(const Grid& want, int row) {

@@ -71,6 +71,7 @@ class Renderer {
   void Scroll(const Grid& want);
   bool ScrollOnce(const Grid& want);
   void ApplyScroll(int top, int bottom, int shift);
+  void ShiftRow(const Grid& want, int row);
   void DrawRow(const Grid& want, int row);
   void PutCell(const ScreenCell& cell, int row, int column);
   void PlaceCursor(const CursorState& cursor);

@@ -12,7 +12,7 @@ struct TerminalCaps {
   // Cursor motion.
   std::string cup, home, cr, hpa, vpa, cuf, cub, cuu, cud, cuf1, cub1, cuu1, cud1;
   // Erasing, repeating, scrolling.
-  std::string clear, el, ech, rep, csr, ind, ri, indn, rin, il, dl, il1, dl1;
+  std::string clear, el, ech, rep, ich, dch, ich1, dch1, csr, ind, ri, indn, rin, il, dl, il1, dl1;
   // The pen.
   std::string sgr0, bold, dim, blink, rev, setaf, setab;
   // The cursor's look, autowrap, the alternate screen, the bell.
