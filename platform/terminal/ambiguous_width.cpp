@@ -14,7 +14,7 @@ namespace dravapp {
 namespace {
 
 // How long the terminal has to answer; a link slower than this to answer is taken as narrow.
-constexpr std::chrono::milliseconds kAnswerWait{300};
+constexpr std::chrono::milliseconds kAnswerWait{500};
 
 // The column of the answer "ESC [ 2 ; column R" in `bytes`, taken out of them.
 std::optional<int> TakeAnswer(std::string& bytes) {

@@ -24,7 +24,7 @@ def run(column):
     out, answered, statuses, deadline = b"", False, 0, time.time() + 15
     broke_at = None
     while time.time() < deadline and proc.poll() is None:
-        ready, _, _ = select.select([leader], [], [], 0.05)
+        ready, _, _ = select.select([leader], [], [], 0.01)
         if ready:
             try:
                 out += os.read(leader, 65536)
