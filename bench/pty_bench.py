@@ -39,6 +39,7 @@ STATUS_QUERY = b"\x1b[5n"
 # How often a slow link's reader takes its next bytes.
 LINK_TICK_MS = 5.0
 STATUS_ANSWER = b"\x1b[0n"
+CURSOR_QUERY = b"\x1b[6n"
 
 
 def now_ms():
@@ -113,20 +114,24 @@ class Program:
                 return
 
     def answer_queries(self, data):
-        """Answers the program's status queries as a terminal does, once it has read them."""
+        """Answers the program's queries as a terminal does, once it has read them."""
         # Queries cut between reads are put together with the tail of the reads before; each is
         # answered once, by where it ends in the stream.
         seen = self.unanswered_tail + data
         start = self.stream_bytes - len(self.unanswered_tail)
         self.stream_bytes += len(data)
         self.unanswered_tail = seen[-16:]
-        for match in re.finditer(rb"\x1b\[5n|\x1b\]4;[0-9]+;\?", seen):
+        for match in re.finditer(rb"\x1b\[5n|\x1b\[6n|\x1b\]4;[0-9]+;\?", seen):
             if start + match.end() <= self.answered_to:
                 continue
             self.answered_to = start + match.end()
             query = match.group()
             if query == STATUS_QUERY:
                 os.write(self.fd, STATUS_ANSWER)
+            elif query == CURSOR_QUERY:
+                # Start-up draws one shade at row 2, column 1 and asks where the cursor went:
+                # a terminal that draws it one cell wide answers column 2.
+                os.write(self.fd, b"\x1b[2;2R")
             elif self.palette:  # answered in the order asked, as a terminal does
                 os.write(self.fd, query[:-1] + b"rgb:ffff/ffff/ffff\x1b\\")
 
@@ -265,7 +270,9 @@ def on_screen(program, since_ms):
     before the hold (a gap of HOLD_GAP_MS or more), the hold as the gap itself, and the frames
     shown (each frame ends with a status query)."""
     entries = program.after(since_ms)
-    end = next(i for i in range(1, len(entries)) if entries[i][0] - entries[i - 1][0] >= HOLD_GAP_MS)
+    end = next((i for i in range(1, len(entries)) if entries[i][0] - entries[i - 1][0] >= HOLD_GAP_MS), None)
+    if end is None:
+        return None  # no hold seen: the table says so
     data = b"".join(d for _, d in entries[:end])
     return {
         "span_ms": entries[end - 1][0] - entries[0][0],
@@ -445,6 +452,9 @@ def slow_table(runs):
     for r in runs:
         for key, name in reveals:
             v = r[key]
+            if v is None:
+                out.append("| %d B/s | %s | no hold seen | | |" % (r["rate"], name))
+                continue
             out.append("| %d B/s | %s | %d | %.0f ms | %.0f ms |" % (
                 r["rate"], name, v["frames_shown"], v["span_ms"], v["hold_seen_ms"]))
     out += ["", "| link | menu move: bytes, drawn after | typed letter: bytes, drawn after | "
