@@ -387,6 +387,17 @@ void Renderer::ShiftRow(const Grid& want, int row) {
     }
   }
   if (best_shift == 0) return;
+  // The blanks it brings in take the pen's background: the one they are wanted in, where they
+  // all want the same.
+  const int fill_first = best_shift > 0 ? kColumns - best_shift + 1 : first;
+  const int fill_last = best_shift > 0 ? kColumns : first - best_shift - 1;
+  const ScreenCell& wanted = At(want, row, fill_first);
+  bool one_blank = caps_.bce && wanted.glyph == U' ' && !wanted.pen.reverse;
+  for (int column = fill_first; column <= fill_last; ++column) one_blank = one_blank && At(want, row, column) == wanted;
+  if (one_blank && wanted.pen.background != pen_.background) {
+    SetPen(PenFor(wanted));
+    for (int column = fill_first; column <= fill_last; ++column) best_cells[static_cast<std::size_t>(column - 1)] = Fill();
+  }
   MoveTo(row, first);
   const int n = std::abs(best_shift);
   const std::string& many = best_shift > 0 ? caps_.dch : caps_.ich;
