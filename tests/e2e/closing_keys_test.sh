@@ -19,7 +19,7 @@ stty sane
 echo \$code > "$E2E_DIR/exit.tmp" && mv "$E2E_DIR/exit.tmp" "$E2E_DIR/exit"
 exec sleep 3600
 RUN
-  e2e_tmux new-session -d -x 80 -y 25 -s e2e "env TERM=tmux-256color LC_ALL=C.UTF-8 sh '$E2E_DIR/run.sh'"
+  e2e_pane "env TERM=tmux-256color LC_ALL=C.UTF-8 sh '$E2E_DIR/run.sh'"
 }
 mouse_flags() { e2e_tmux display -p -t e2e '#{mouse_standard_flag}#{mouse_button_flag}#{mouse_any_flag}#{mouse_sgr_flag}'; }
 mouse_off() { [ "$(mouse_flags)" = 0000 ]; }

@@ -13,7 +13,7 @@ cd "$E2E_DIR"
 screen -c /dev/null -S "$session" sh -c '"$E2E_PROGRAM"; echo \$? > exit.tmp; mv exit.tmp exit'
 exec sleep 3600
 RUN
-e2e_tmux new-session -d -x 80 -y 25 -s e2e "env TERM=tmux-256color LC_ALL=C.UTF-8 sh '$E2E_DIR/run.sh'"
+e2e_pane "env TERM=tmux-256color LC_ALL=C.UTF-8 sh '$E2E_DIR/run.sh'"
 trap 'screen -S "$session" -X quit >/dev/null 2>&1; e2e_cleanup' EXIT
 
 e2e_wait_menu
@@ -38,7 +38,7 @@ rm -f exit
 screen -c /dev/null -S "$session" sh -c '"$E2E_PROGRAM"; echo \$? > exit.tmp; mv exit.tmp exit; sleep 3600'
 RUN
 e2e_tmux kill-session -t e2e >/dev/null 2>&1
-e2e_tmux new-session -d -x 80 -y 25 -s e2e "env TERM=tmux-256color LC_ALL=C.UTF-8 sh '$E2E_DIR/run.sh'"
+e2e_pane "env TERM=tmux-256color LC_ALL=C.UTF-8 sh '$E2E_DIR/run.sh'"
 e2e_wait_menu
 e2e_keys Escape
 e2e_wait_row 1 "Gimme more of that DT shit baby..."

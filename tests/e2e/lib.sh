@@ -44,10 +44,14 @@ stty -a > "$E2E_DIR/stty"
 echo \$code > "$E2E_DIR/exit.tmp" && mv "$E2E_DIR/exit.tmp" "$E2E_DIR/exit"
 exec sleep 3600
 RUN
-  e2e_tmux new-session -d -x "${E2E_WIDTH:-80}" -y "${E2E_HEIGHT:-25}" -s e2e \
-    "env TERM=tmux-256color LC_ALL=C.UTF-8 $* sh '$E2E_DIR/run.sh'"
-  # The server stays when its session is killed, so that the next start does not race it as it
-  # exits ("server exited unexpectedly"); e2e_cleanup ends it.
+  e2e_pane "env TERM=tmux-256color LC_ALL=C.UTF-8 $* sh '$E2E_DIR/run.sh'"
+}
+
+# A fresh pane (80x25 unless E2E_WIDTH and E2E_HEIGHT say otherwise) running COMMAND. The server
+# stays when its session is killed, so that the next start does not race it as it exits
+# ("server exited unexpectedly"); e2e_cleanup ends it.
+e2e_pane() {
+  e2e_tmux new-session -d -x "${E2E_WIDTH:-80}" -y "${E2E_HEIGHT:-25}" -s e2e "$1"
   e2e_tmux set -s exit-empty off
 }
 

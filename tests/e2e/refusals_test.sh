@@ -29,7 +29,7 @@ stty -a > "$E2E_DIR/stty.after"
 echo \$code > "$E2E_DIR/exit.tmp" && mv "$E2E_DIR/exit.tmp" "$E2E_DIR/exit"
 exec sleep 3600
 RUN
-  e2e_tmux new-session -d -x 80 -y 25 -s e2e "env TERM=tmux-256color LC_ALL=C.UTF-8 sh '$E2E_DIR/run.sh'"
+  e2e_pane "env TERM=tmux-256color LC_ALL=C.UTF-8 sh '$E2E_DIR/run.sh'"
   e2e_poll "the program did not end ($settings $redirect)" test -s "$E2E_DIR/exit"
 }
 

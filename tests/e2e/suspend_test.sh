@@ -25,7 +25,7 @@ rounds=2
   echo 'echo $code > exit.tmp && mv exit.tmp exit'
   echo 'exec sleep 3600'
 } >"$E2E_DIR/run.sh"
-e2e_tmux new-session -d -x 80 -y 25 -s e2e "env TERM=tmux-256color LC_ALL=C.UTF-8 bash '$E2E_DIR/run.sh'"
+e2e_pane "env TERM=tmux-256color LC_ALL=C.UTF-8 bash '$E2E_DIR/run.sh'"
 
 # Every cell's glyph and the colours and attributes that show: a blank's foreground and its
 # bold or blink do not, and the program need not draw a blank with the same ones each time.
