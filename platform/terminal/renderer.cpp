@@ -64,6 +64,15 @@ Renderer::Renderer(TerminalCaps caps, ColourDepth depth) : caps_(std::move(caps)
   rep_takes_glyph_ = caps_.rep.rfind("%p1%c", 0) == 0;
 }
 
+bool Renderer::Repeatable(char32_t glyph) const {
+  switch (caps_.repeats) {
+    case TerminalCaps::Repeats::Any: return true;
+    case TerminalCaps::Repeats::Ascii: return glyph < 0x80;
+    case TerminalCaps::Repeats::Nothing: return false;
+  }
+  return false;
+}
+
 void Renderer::SetDepth(ColourDepth depth) {
   depth_ = depth;
   SetLooks();
@@ -451,7 +460,7 @@ void Renderer::DrawRow(const Grid& want, int row) {
         erase_cost = PenChange(pen_, pen).size() + erase.size() + (to_end ? 0 : 3);  // and a move past the run
       }
       std::string repeat;
-      if (rep_takes_glyph_) repeat = Glyph(cell.glyph) + Expand(caps_.rep, 'x', n).substr(1);
+      if (rep_takes_glyph_ && Repeatable(cell.glyph)) repeat = Glyph(cell.glyph) + Expand(caps_.rep, 'x', n).substr(1);
       const std::size_t repeat_cost = repeat.empty() ? written : PenChange(pen_, pen).size() + repeat.size();
       if (!erase.empty() && erase_cost < written && erase_cost <= repeat_cost) {
         MoveTo(row, column);

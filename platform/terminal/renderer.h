@@ -87,6 +87,8 @@ class Renderer {
   void PrepareFill(bool terminal_background);
   ScreenCell Fill() const;
   std::string Glyph(char32_t glyph) const;
+  // Whether `rep` can be trusted to repeat `glyph` on this terminal.
+  bool Repeatable(char32_t glyph) const;
   bool LargerThanPage() const { return rows_ > kRows || columns_ > kColumns; }
 
   ScreenCell& At(Grid& grid, int row, int column) const {

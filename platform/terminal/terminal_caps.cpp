@@ -62,6 +62,11 @@ TerminalCaps TerminalCaps::FromTerminfo() {
   return caps;
 }
 
+TerminalCaps::Repeats RepeatsInside(bool in_tmux, bool in_screen) {
+  if (in_screen) return TerminalCaps::Repeats::Nothing;
+  return in_tmux ? TerminalCaps::Repeats::Ascii : TerminalCaps::Repeats::Any;
+}
+
 std::optional<TerminalCaps> TerminalCaps::Of(const char* term) {
   TERMINAL* previous = cur_term;
   int status = 0;

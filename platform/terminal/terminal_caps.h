@@ -27,12 +27,19 @@ struct TerminalCaps {
   bool xenl = false;  // ... only when the next character comes
   // The pen is set with ECMA-48 SGR sequences, so several changes fit in one sequence.
   bool ansi_sgr = false;
+  // Which glyphs `rep` repeats. Terminals repeat any character, but a multiplexer that passes
+  // on its outer terminal's TERM does not: tmux 3.3 repeats only ASCII, GNU screen nothing.
+  enum class Repeats { Any, Ascii, Nothing };
+  Repeats repeats = Repeats::Any;
 
   // The entry of the terminal set up with setupterm.
   static TerminalCaps FromTerminfo();
   // The entry of `term`, or nothing when terminfo has none.
   static std::optional<TerminalCaps> Of(const char* term);
 };
+
+// What `rep` may be trusted with under a multiplexer, from its variables (TMUX, STY).
+TerminalCaps::Repeats RepeatsInside(bool in_tmux, bool in_screen);
 
 // Makes `term`'s entry the current one (for setupterm's output `fd`), kept until `release` is
 // called; false when terminfo has no such entry.

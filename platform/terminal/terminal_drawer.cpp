@@ -179,6 +179,11 @@ std::unique_ptr<PageDrawer> OpenTerminalDrawer(TerminalSetup& setup, const char*
   }
   setup.Hold(std::move(release));
   TerminalCaps caps = TerminalCaps::FromTerminfo();
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  caps.repeats = RepeatsInside(set("TMUX"), set("STY"));
   const TerminalSize size = tty::WindowSize().value_or(TerminalSize{
       caps.entry_columns > 0 ? caps.entry_columns : kColumns, caps.entry_rows > 0 ? caps.entry_rows : kRows});
 

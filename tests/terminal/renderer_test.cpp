@@ -244,5 +244,41 @@ TEST(Renderer, EveryFrameOfWholeSessionsShowsExactlyInATerminal) {
   }
 }
 
+// Inside a multiplexer that passes on the outer terminal's TERM, `rep` repeats only ASCII (tmux)
+// or nothing (GNU screen): a row of blocks must then be written out, or the picture has holes.
+TEST(Renderer, RepeatsOnlyWhatTheTerminalRepeats) {
+  struct Case {
+    const char* name;
+    bool in_tmux, in_screen;
+    bool blocks_repeated, letters_repeated;
+  };
+  const Case cases[] = {
+      {"a terminal of its own", false, false, true, true},
+      {"inside tmux", true, false, false, true},
+      {"inside GNU screen", false, true, false, false},
+      {"screen inside tmux", true, true, false, false},
+  };
+  TextPage page;
+  for (int column = 1; column <= 20; ++column) page.At(column, 3).ch = 220;  // lower half block
+  for (int column = 1; column <= 20; ++column) page.At(column, 5).ch = 'x';
+  CursorState cursor;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalCaps caps = CapsOf("xterm-256color");
+    caps.repeats = RepeatsInside(c.in_tmux, c.in_screen);
+    Renderer renderer(caps, ColourDepth::Palette256);
+    renderer.Resize(kRows, kColumns);
+    const std::string bytes = renderer.Frame(page, cursor);
+    EXPECT_EQ(bytes.find("\u2584\x1b[19b") != std::string::npos, c.blocks_repeated);
+    EXPECT_EQ(bytes.find("x\x1b[19b") != std::string::npos, c.letters_repeated);
+    Emulator emulator(kRows, kColumns);
+    emulator.Feed(bytes);
+    for (int column = 1; column <= 20; ++column) {
+      EXPECT_EQ(emulator.At(3, column, ColourDepth::Palette256).glyph, U'\u2584') << column;
+      EXPECT_EQ(emulator.At(5, column, ColourDepth::Palette256).glyph, U'x') << column;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dravapp
