@@ -2,7 +2,11 @@
 // followed by a status query (ESC [ 5 n), whose answer says the terminal has taken everything
 // before it, and a new frame waits while an answer is outstanding, so frames never queue on
 // the link; the page drawn at the next chance is the latest one, and the skipped frames are
-// simply never sent. A pure object on a clock it is handed, so it is tested without a link.
+// simply never sent. Each answer also measures the link: the bytes of its frames over the time
+// from their first write to the answer, a rate no faster than the link's. Once queries must
+// stop (the terminal's input is left for the shell), frames are paced by the fastest rate
+// measured: a frame waits until the bytes before it would have left. A pure object on a clock
+// it is handed, so it is tested without a link.
 #pragma once
 
 #include <chrono>
@@ -37,20 +41,36 @@ class LinkPacer {
   std::string Wrap(std::string frame, Clock::time_point now);
   // The query for what was sent since the last one, when there is any (before a long wait).
   std::string QueryUnasked(Clock::time_point now);
-  // The terminal answered the oldest query.
-  void Answered();
+  // The terminal answered the oldest query at `now`.
+  void Answered(Clock::time_point now);
+  // No more queries from now on: frames are paced by the measured rate, or not at all when
+  // nothing was measured. Call when no answer is outstanding.
+  void StopAsking();
+  // The fastest rate measured so far, in bytes a second (0: none).
+  double MeasuredRate() const { return rate_; }
   // Bytes sent have not been answered for yet: the screen may be behind the page.
   bool Behind(Clock::time_point now);
-  // When a wait for an answer ends by the clock, if one is outstanding.
+  // When a wait for an answer ends by the clock, if one is outstanding; once queries have
+  // stopped, when the link is estimated to have taken the bytes sent.
   std::optional<Clock::time_point> GiveUpAt() const;
 
  private:
   void Expire(Clock::time_point now);
 
+  struct Asked {
+    Clock::time_point first_write;  // of the bytes this query follows
+    std::size_t bytes;
+  };
+
   bool enabled_;
   bool answered_ever_ = false;
   std::deque<Clock::time_point> asked_;  // queries sent and not yet answered, oldest first
   std::size_t unasked_bytes_ = 0;        // sent since the last query
+  std::deque<Asked> measuring_;          // beside asked_, for the rate
+  std::optional<Clock::time_point> first_unasked_write_;
+  double rate_ = 0;                       // bytes a second, the fastest measured
+  bool estimating_ = false;               // queries stopped: paced by rate_
+  std::optional<Clock::time_point> free_at_;  // when the link has taken what was sent
 };
 
 }  // namespace dravapp

@@ -65,7 +65,7 @@ class PageDrawer {
   // the program: the bytes that leave the cursor on the line under it. Nothing otherwise.
   virtual std::optional<std::string> StaysOnScreen() const = 0;
   // The terminal's input is read no more: no more status queries, whose answers would be left
-  // in it for the shell; drawings are no longer held back for the link.
+  // in it for the shell; drawings are paced by the link's rate as the answers measured it.
   virtual void StopAsking() = 0;
 };
 

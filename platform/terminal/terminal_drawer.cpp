@@ -81,7 +81,7 @@ class TerminalDrawer final : public PageDrawer {
       probing_ = false;
       return;
     }
-    pacer_.Answered();
+    pacer_.Answered(Clock::now());
     Poll();
   }
 
@@ -111,7 +111,8 @@ class TerminalDrawer final : public PageDrawer {
     }
   }
   void Poll() override {
-    if (held_ && pacer_.MaySend(Clock::now())) Send();
+    const bool may_send = pacer_.MaySend(Clock::now());  // also forgets a passed estimate
+    if (held_ && may_send) Send();
   }
   void Complete() override {
     if (held_) Send();
@@ -122,7 +123,7 @@ class TerminalDrawer final : public PageDrawer {
   }
   bool Behind() override { return held_ || pacer_.Behind(Clock::now()); }
   void StopAsking() override {
-    pacer_ = LinkPacer(false);
+    pacer_.StopAsking();
     Poll();
   }
   std::optional<Clock::time_point> NextPoll() const override {
