@@ -28,7 +28,7 @@ std::string LinkPacer::Wrap(std::string frame, Clock::time_point now) {
     if (rate_ > 0 && !frame.empty()) {
       const auto start = free_at_ && *free_at_ > now ? *free_at_ : now;
       free_at_ = start + std::chrono::duration_cast<Clock::duration>(
-                             std::chrono::duration<double>(static_cast<double>(frame.size()) / rate_));
+                             std::chrono::duration<double>(static_cast<double>(frame.size()) / (rate_ * kPacedShare)));
     }
     return frame;
   }
@@ -57,7 +57,7 @@ void LinkPacer::Answered(Clock::time_point now) {
   measuring_.pop_front();
   // The round trip is in the time too, so the figure is at most the link's own rate.
   const double seconds = std::chrono::duration<double>(now - batch.first_write).count();
-  if (seconds > 0) rate_ = std::max(rate_, static_cast<double>(batch.bytes) / seconds);
+  if (seconds > 0 && batch.bytes >= kMeasureFrom_bytes) rate_ = std::max(rate_, static_cast<double>(batch.bytes) / seconds);
 }
 
 void LinkPacer::StopAsking() {

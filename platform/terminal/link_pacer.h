@@ -32,6 +32,13 @@ class LinkPacer {
   // again. Long, since a big frame over a slow link takes seconds.
   static constexpr std::chrono::milliseconds kAnswerWait{30000};
 
+  // Only answers for this many bytes or more measure the rate: a few bytes take too little
+  // time for the figure to be true (a reader's ticks, the round trip).
+  static constexpr std::size_t kMeasureFrom_bytes = 256;
+  // Without queries frames are paced at this share of the measured rate, so that a link a
+  // little slower than measured still shows a hold as a hold.
+  static constexpr double kPacedShare = 0.9;
+
   // `answers`: the terminal answers status queries at all (an ANSI terminal).
   explicit LinkPacer(bool answers) : enabled_(answers) {}
 

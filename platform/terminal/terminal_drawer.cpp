@@ -14,6 +14,7 @@
 #include "platform/pc/palette.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/link_pacer.h"
+#include "platform/terminal/palette_probe.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/tty.h"
@@ -26,9 +27,6 @@ namespace {
 // The user's own cursor shape back (DECSCUSR 0, the terminal's default), not terminfo's Se,
 // which on xterm is a steady block whatever the user had.
 std::string CursorShapeBack(const TerminalCaps& caps) { return caps.Ss.empty() ? caps.Se : Expand(caps.Ss, 0); }
-
-// How long start-up waits for the terminal's answers: a round trip over a slow link.
-constexpr std::chrono::milliseconds kProbeWait{300};
 
 // The OSC 4 sequence that sets the terminal's 16 ANSI colours to the PC's.
 std::string PinnedPalette() {
@@ -77,10 +75,7 @@ class TerminalDrawer final : public PageDrawer {
   void Bell() override { WriteOut(caps_.bel.empty() ? std::string("\a") : caps_.bel); }
 
   void LinkAnswered() override {
-    if (probing_) {
-      probing_ = false;
-      return;
-    }
+    if (probe_.StatusAnswered()) return;
     pacer_.Answered(Clock::now());
     Poll();
   }
@@ -89,21 +84,15 @@ class TerminalDrawer final : public PageDrawer {
   // short 16-colour codes; a terminal whose entry says 8 colours may show 256 after all.
   bool StartProbe() override {
     if (!caps_.ansi_sgr || depth_ == ColourDepth::Monochrome) return false;
-    WriteOut("\x1b]4;15;?\x1b\\\x1b]4;255;?\x1b\\" + std::string(LinkPacer::kQuery));
-    probing_ = true;
-    probe_ends_ = Clock::now() + kProbeWait;
+    WriteOut(probe_.Start(Clock::now()));
     return true;
   }
-  void PaletteAnswered(int index) override {
-    if (!probing_) return;
-    if (index == 15) sixteen_ = true;
-    if (index == 255) palette_256_ = true;
-  }
-  bool Probing() override { return probing_ && Clock::now() < probe_ends_; }
+  void PaletteAnswered(int index) override { probe_.PaletteAnswered(index); }
+  bool Probing() override { return probe_.Probing(Clock::now()); }
   void EndProbe() override {
-    probing_ = false;
-    if (palette_256_ && (depth_ == ColourDepth::Eight || depth_ == ColourDepth::Sixteen)) depth_ = ColourDepth::Palette256;
-    if (sixteen_) {
+    const PaletteProbe::Outcome outcome = probe_.End(depth_);
+    depth_ = outcome.depth;
+    if (outcome.pins_sixteen) {
       setup_.Enter(PinnedPalette(), "\x1b]104\x1b\\");
       renderer_.SetDepth(ColourDepth::Sixteen);
     } else {
@@ -127,7 +116,7 @@ class TerminalDrawer final : public PageDrawer {
     Poll();
   }
   std::optional<Clock::time_point> NextPoll() const override {
-    if (probing_) return probe_ends_;
+    if (probe_.Probing(Clock::now())) return probe_.EndsAt();
     return pacer_.GiveUpAt();
   }
 
@@ -148,10 +137,7 @@ class TerminalDrawer final : public PageDrawer {
   Renderer renderer_;
   ColourDepth depth_;  // without the pinned palette, as the last screen shows it
   TerminalSize size_;
-  bool probing_ = false;
-  Clock::time_point probe_ends_{};
-  bool sixteen_ = false;      // the terminal answered for palette entry 15
-  bool palette_256_ = false;  // ... and for 255
+  PaletteProbe probe_;
   LinkPacer pacer_;
   TextPage page_;
   CursorState cursor_;

@@ -76,7 +76,7 @@ TEST(LinkPacer, WithoutQueriesFramesArePacedByTheMeasuredRate) {
     std::size_t frame_bytes;
     milliseconds answered_after;  // 0: the query is never answered
     double rate;                  // bytes a second measured
-    milliseconds free_after;      // of the second frame, sent when it first may be
+    milliseconds free_after;      // of the second frame at the measured rate itself
   };
   const Case cases[] = {
       {"960 B/s", 960, milliseconds(1000), 960, milliseconds(1000)},
@@ -106,8 +106,9 @@ TEST(LinkPacer, WithoutQueriesFramesArePacedByTheMeasuredRate) {
       continue;
     }
     // The frame and the letter take their time on the link; what comes meanwhile waits.
-    const auto free_at = t1 + c.free_after + std::chrono::duration_cast<Clock::duration>(
-                                                 std::chrono::duration<double>(1 / c.rate));
+    const auto free_at = t1 + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                  (std::chrono::duration<double>(c.free_after).count() + 1 / c.rate) /
+                                  LinkPacer::kPacedShare));
     ASSERT_TRUE(pacer.GiveUpAt());
     EXPECT_NEAR(std::chrono::duration<double>(*pacer.GiveUpAt() - free_at).count(), 0, 1e-6);
     EXPECT_FALSE(pacer.MaySend(free_at - milliseconds(1)));
@@ -119,10 +120,14 @@ TEST(LinkPacer, WithoutQueriesFramesArePacedByTheMeasuredRate) {
 }
 
 // The rate is the fastest one measured: a frame answered late (the reader was slow to start,
-// the answer came after a pause) does not slow the estimate.
+// the answer came after a pause) does not slow the estimate, and a few bytes answered at once
+// (a typed letter, read in the same tick as the query) do not speed it up.
 TEST(LinkPacer, TheMeasuredRateIsTheFastestOfTheAnswers) {
   LinkPacer pacer(true);
   const Clock::time_point t0{};
+  pacer.Wrap(std::string(LinkPacer::kMeasureFrom_bytes - 1, 'x'), t0);
+  pacer.Answered(t0 + milliseconds(1));
+  EXPECT_EQ(pacer.MeasuredRate(), 0);
   pacer.Wrap(std::string(1000, 'x'), t0);
   pacer.Answered(t0 + milliseconds(1000));
   pacer.Wrap(std::string(1000, 'x'), t0 + milliseconds(2000));
