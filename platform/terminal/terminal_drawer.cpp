@@ -18,6 +18,7 @@
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/tty.h"
+#include "platform/terminal/window_size.h"
 #include "platform/terminal/write_all.h"
 
 namespace dravapp {
@@ -33,10 +34,10 @@ std::string PinnedPalette() {
   std::string out = "\x1b]4";
   for (int index = 0; index < 16; ++index) {
     const std::uint32_t rgb = VgaRgbWord(static_cast<std::uint8_t>(PcColourOfAnsi(index & 7) | (index & 8)));
-    char spec[32];
-    std::snprintf(spec, sizeof spec, ";%d;rgb:%02x/%02x/%02x", index, static_cast<unsigned>((rgb >> 16) & 0xFF),
+    char entry[32];
+    std::snprintf(entry, sizeof entry, ";%d;rgb:%02x/%02x/%02x", index, static_cast<unsigned>((rgb >> 16) & 0xFF),
                   static_cast<unsigned>((rgb >> 8) & 0xFF), static_cast<unsigned>(rgb & 0xFF));
-    out += spec;
+    out += entry;
   }
   return out + "\x1b\\";
 }
@@ -166,11 +167,8 @@ std::unique_ptr<PageDrawer> OpenTerminalDrawer(TerminalSetup& setup, const char*
   }
   setup.Hold(std::move(release));
   TerminalCaps caps = TerminalCaps::FromTerminfo();
-  const auto set = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-  };
-  caps.repeats = RepeatsInside(set("TMUX"), set("STY"));
+  const WindowPlace place = PlaceFromEnvironment();
+  caps.repeats = RepeatsInside(place.inside_tmux, place.inside_screen);
   const TerminalSize size = tty::WindowSize().value_or(TerminalSize{
       caps.entry_columns > 0 ? caps.entry_columns : kColumns, caps.entry_rows > 0 ? caps.entry_rows : kRows});
 

@@ -227,9 +227,9 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) {
             "terminals: Preferences, Compatibility, Ambiguous-width characters: Narrow)";
     return nullptr;
   }
-  if (const auto grown = GrowWindow(*setup, PlaceFromEnvironment())) drawer->Resize(*grown);
-  const char* screen = std::getenv("STY");
-  const bool mouse = ReportsMouse(term, !terminfo::String("kmous").empty(), screen != nullptr && *screen != '\0');
+  const WindowPlace place = PlaceFromEnvironment();
+  if (const auto grown = GrowWindow(*setup, place)) drawer->Resize(*grown);
+  const bool mouse = ReportsMouse(term, !terminfo::String("kmous").empty(), place.inside_screen);
   const bool sgr = !terminfo::String("sgr0").empty();
   // xterm sends Alt+key as ESC and the key only with metaSendsEscape; its default turns Alt+D
   // into "ä". Its own setting is saved and put back (XTSAVE, XTRESTORE).
