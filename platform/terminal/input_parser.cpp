@@ -420,6 +420,13 @@ void TerminalInput::Feed(std::string_view bytes, std::vector<TerminalEvent>& out
   Parse(false, out);
 }
 
+std::chrono::milliseconds TerminalInput::PendingWait(bool answer_owed) const {
+  if (!answer_owed || skipping_ || pending_.size() < 2 || pending_[0] != kEsc) return kEscapeWait;
+  const char c = pending_[1];
+  const bool answer_like = c == ']' || c == 'P' || (c == '[' && pending_.size() > 2 && pending_[2] >= 0x30 && pending_[2] <= 0x3F);
+  return answer_like ? kAnswerWait : kEscapeWait;
+}
+
 void TerminalInput::Timeout(std::vector<TerminalEvent>& out) {
   Parse(true, out);
   skipping_ = false;  // what the terminal sends after a pause is new input

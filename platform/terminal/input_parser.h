@@ -50,6 +50,9 @@ class TerminalInput {
  public:
   // How long an Escape waits for the rest of a sequence before it counts as the Escape key.
   static constexpr std::chrono::milliseconds kEscapeWait{25};
+  // How long the tail of an answer waits for its rest while the terminal owes one: a link that
+  // cuts an answer across reads (ssh over Wi-Fi or mobile) may bring the rest this late.
+  static constexpr std::chrono::milliseconds kAnswerWait{500};
   // Longer than any key or report. A stray sequence with no end in this many bytes is dropped
   // at once, and the rest of it, up to its final byte, as it comes.
   static constexpr std::size_t kMaxSequence_bytes = 32;
@@ -63,6 +66,10 @@ class TerminalInput {
   // An incomplete sequence is kept, or a runaway one is being skipped: either waits for more
   // bytes or the timeout.
   bool Pending() const { return !pending_.empty() || skipping_; }
+  // How long the kept tail waits for more bytes. A lone Escape, or a sequence no answer starts
+  // with, waits kEscapeWait; while the terminal owes an answer (`answer_owed`), a tail already
+  // past that (ESC [ and a parameter byte, ESC ], ESC P) waits kAnswerWait.
+  std::chrono::milliseconds PendingWait(bool answer_owed) const;
 
  private:
   void Parse(bool final, std::vector<TerminalEvent>& out);

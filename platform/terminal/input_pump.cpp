@@ -49,7 +49,7 @@ void InputPump::StandStill(PcInput& input) {
 void InputPump::Feed(std::string_view bytes) {
   if (bytes.empty()) return;
   parser_.Feed(bytes, events_);
-  escape_deadline_ = link_.Now() + TerminalInput::kEscapeWait;
+  escape_deadline_ = link_.Now() + parser_.PendingWait(link_.AnswerOwed());
 }
 
 void InputPump::ReadInput() {

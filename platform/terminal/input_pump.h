@@ -41,6 +41,8 @@ class InputLink {
   // The terminal answered a status query, a palette query.
   virtual void StatusReported() {}
   virtual void PaletteReported(int) {}
+  // The terminal owes an answer to a question: a sequence cut across reads may be its tail.
+  virtual bool AnswerOwed() { return false; }
 };
 
 class InputPump {

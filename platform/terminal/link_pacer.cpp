@@ -12,8 +12,11 @@ void LinkPacer::Expire(Clock::time_point now) {
   if (!answered_ever_ && waited >= kFirstAnswerWait) {
     enabled_ = false;  // it does not answer: frames are sent as they come, as without pacing
     asked_.clear();
+    measuring_.clear();
   } else if (waited >= kAnswerWait) {
+    // Given up together, so that the next answer is counted for the next query and its bytes.
     asked_.clear();
+    measuring_.clear();
   }
 }
 

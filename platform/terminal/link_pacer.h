@@ -53,6 +53,8 @@ class LinkPacer {
   // No more queries from now on: frames are paced by the measured rate, or not at all when
   // nothing was measured. Call when no answer is outstanding.
   void StopAsking();
+  // A query has not been answered yet, and is still waited for.
+  bool AnswerOwed() const { return enabled_ && !estimating_ && !asked_.empty(); }
   // The fastest rate measured so far, in bytes a second (0: none).
   double MeasuredRate() const { return rate_; }
   // Bytes sent have not been answered for yet: the screen may be behind the page.

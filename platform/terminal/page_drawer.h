@@ -45,6 +45,8 @@ class PageDrawer {
   using Clock = std::chrono::steady_clock;
   // The terminal has answered a status query.
   virtual void LinkAnswered() = 0;
+  // The terminal owes an answer to a question asked.
+  virtual bool AnswerOwed() const { return false; }
   // Sends a drawing held back, when the link has room for it now.
   virtual void Poll() = 0;
   // Sends a drawing held back, whatever the link (the program ends).

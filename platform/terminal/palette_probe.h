@@ -32,6 +32,7 @@ class PaletteProbe {
   // A status answer came; true when it was the probe's own, which stays owed after a wait
   // that ended by the clock, so a late one is not taken for the answer to a frame.
   bool StatusAnswered();
+  bool StatusOwed() const { return status_owed_; }
   // What was learned, for a terminal whose entry says `entry_depth`. Answers after this count
   // no more.
   Outcome End(ColourDepth entry_depth);

@@ -88,6 +88,7 @@ class TerminalDrawer final : public PageDrawer {
     WriteOut(probe_.Start(Clock::now()));
     return true;
   }
+  bool AnswerOwed() const override { return probe_.StatusOwed() || pacer_.AnswerOwed(); }
   void PaletteAnswered(int index) override { probe_.PaletteAnswered(index); }
   bool Probing() override { return probe_.Probing(Clock::now()); }
   void EndProbe() override {

@@ -127,6 +127,7 @@ class TerminalHost::Session final : private InputLink {
   }
   void StatusReported() override { drawer_->LinkAnswered(); }
   void PaletteReported(int index) override { drawer_->PaletteAnswered(index); }
+  bool AnswerOwed() override { return drawer_->AnswerOwed(); }
 
   // Before the first frame: the terminal's answers to the drawer's questions, the PC's clock
   // standing still meanwhile.

@@ -240,5 +240,34 @@ TEST(TerminalInputPending, NothingWaitsAfterCompleteInput) {
   EXPECT_EQ(events.size(), 4u);
 }
 
+// While an answer is owed, its tail waits for the rest however the link cut it: every cut of
+// every answer waits the long wait, but for a lone Escape; with no answer owed, everything
+// waits the Escape's wait. Put together, the pieces make the one answer and no key.
+TEST(TerminalInputPending, AnAnswerCutAnywhereWaitsForItsRest) {
+  const std::string answers[] = {"\x1b[0n", "\x1b]4;15;rgb:ffff/ffff/ffff\x1b\\", "\x1b]4;3;rgb:cdcd/0000/0000\a"};
+  for (const std::string& answer : answers) {
+    for (std::size_t cut = 1; cut < answer.size(); ++cut) {
+      SCOPED_TRACE(::testing::PrintToString(answer) + " cut at " + std::to_string(cut));
+      TerminalInput parser;
+      std::vector<TerminalEvent> events;
+      parser.Feed(answer.substr(0, cut), events);
+      ASSERT_TRUE(parser.Pending());
+      EXPECT_TRUE(events.empty());
+      const bool lone_escape = cut == 1 || answer.substr(0, cut) == "\x1b[";
+      EXPECT_EQ(parser.PendingWait(true), lone_escape ? TerminalInput::kEscapeWait : TerminalInput::kAnswerWait);
+      EXPECT_EQ(parser.PendingWait(false), TerminalInput::kEscapeWait);
+      parser.Feed(answer.substr(cut), events);
+      EXPECT_FALSE(parser.Pending());
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_TRUE(std::holds_alternative<StatusReport>(events[0]) || std::holds_alternative<PaletteReport>(events[0]));
+    }
+  }
+  // A key's sequence is not an answer's: Alt+[ and the arrows keep the short wait.
+  TerminalInput parser;
+  std::vector<TerminalEvent> events;
+  parser.Feed("\x1bO", events);
+  EXPECT_EQ(parser.PendingWait(true), TerminalInput::kEscapeWait);
+}
+
 }  // namespace
 }  // namespace dravapp

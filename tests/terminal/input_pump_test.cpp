@@ -70,6 +70,8 @@ class FakeLink final : public InputLink {
   void Bell() override { ++bells; }
   bool HoldsPc() override { return small_; }
   void HangUp() override { ++hang_ups; }
+  void StatusReported() override { ++statuses; }
+  bool AnswerOwed() override { return owed; }
 
   static Clock::time_point At(int ms) { return kEpoch + milliseconds(ms); }
   static int Elapsed(Clock::time_point t) {
@@ -79,6 +81,8 @@ class FakeLink final : public InputLink {
 
   int bells = 0;
   int hang_ups = 0;
+  int statuses = 0;
+  bool owed = false;  // the terminal owes an answer
 
  private:
   static Clock::time_point At(const Arrival& arrival) { return At(arrival.at_ms); }
@@ -229,6 +233,37 @@ TEST(InputPump, TerminalGoneHangsUp) {
     pump.WaitForInput(input);
     pump.WaitUntil(link.Now() + milliseconds(500), input);
     EXPECT_EQ(link.hang_ups, 1) << "typed '" << typed << "'";
+  }
+}
+
+// A status answer cut across two reads 25 ms or more apart is one answer while it is owed, up
+// to the long wait; owed or not, a lone Escape keeps its short wait.
+TEST(InputPump, AnAnswerCutAcrossReadsIsReadWhole) {
+  struct Case {
+    const char* what;
+    bool owed;
+    std::vector<Arrival> script;
+    int statuses;
+    std::vector<KeyStroke> keys;
+  };
+  // A cut-off sequence is dropped when its wait ends: the rest of it is typed.
+  const Case cases[] = {
+      {"owed, the rest 300 ms later", true, {{0, "\x1b[0"}, {300, "n"}, {400, "a"}}, 1, {kA}},
+      {"owed, the rest past the long wait", true, {{0, "\x1b[0"}, {600, "n"}, {700, "a"}}, 0,
+       {{'n', 0x31}, kA}},
+      {"not owed: typed keys after the short wait", false, {{0, "\x1b[0"}, {300, "n"}, {400, "a"}}, 0,
+       {{'n', 0x31}, kA}},
+      {"owed, a lone Escape is the Escape key", true, {{0, "\x1b"}, {300, "a"}}, 0, {keys::Escape, kA}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeLink link(c.script);
+    link.owed = c.owed;
+    InputPump pump(link, false);
+    PcInput input;
+    pump.WaitUntil(FakeLink::At(1000), input);
+    EXPECT_EQ(link.statuses, c.statuses);
+    EXPECT_EQ(std::vector<KeyStroke>(input.type_ahead.begin(), input.type_ahead.end()), c.keys);
   }
 }
 

@@ -142,5 +142,21 @@ TEST(LinkPacer, TheMeasuredRateIsTheFastestOfTheAnswers) {
   EXPECT_NEAR(pacer.MeasuredRate(), 3000, 1e-6);
 }
 
+// An answer given up for is forgotten with its bytes: the next answer measures the frame it
+// answers for, not the one given up.
+TEST(LinkPacer, AfterAGiveUpAnswersPairWithTheirOwnFrames) {
+  LinkPacer pacer(true);
+  const Clock::time_point t0{};
+  pacer.Wrap(kFrame, t0);
+  pacer.Answered(t0 + milliseconds(10));
+  pacer.Wrap(std::string(1000, 'x'), t0 + milliseconds(100));  // its answer is lost
+  const Clock::time_point later = t0 + milliseconds(100) + LinkPacer::kAnswerWait;
+  ASSERT_TRUE(pacer.MaySend(later));
+  EXPECT_FALSE(pacer.AnswerOwed());
+  EXPECT_TRUE(Asks(pacer.Wrap(std::string(4000, 'x'), later)));
+  pacer.Answered(later + milliseconds(1000));
+  EXPECT_NEAR(pacer.MeasuredRate(), 4000, 1e-6);
+}
+
 }  // namespace
 }  // namespace dravapp
