@@ -444,8 +444,9 @@ void Renderer::DrawRow(const Grid& want, int row) {
     }
 
     // A run of one look: erased, repeated, or written out.
-    const bool bottom_right = row == rows_ && last == columns_ && caps_.am && !caps_.xenl;
-    if (n >= 3 && !bottom_right && pen_known_) {
+    // A run to the last column of a terminal that wraps at once goes cell by cell.
+    const bool wraps_at_once = last == columns_ && caps_.am && !caps_.xenl;
+    if (n >= 3 && !wraps_at_once && pen_known_) {
       const Pen pen = PenFor(cell);
       const std::size_t written = PenChange(pen_, pen).size() + static_cast<std::size_t>(n) * Glyph(cell.glyph).size();
       // Erasing fills with the pen's background (bce), or with the terminal's own; past the
@@ -493,16 +494,46 @@ void Renderer::DrawRow(const Grid& want, int row) {
   }
 }
 
+// A terminal that wraps at once (am without xenl) takes the cursor to the next row after a
+// character in the last column, scrolling where that row is the scroll region's bottom. So
+// such a character is never written at the region's bottom: there the region is first made
+// the whole screen, and the screen's bottom right corner is written with autowrap off, or
+// written one to the left and pushed right by an inserted blank. After it the cursor is taken
+// as unknown: terminals set to such an entry often wrap late after all (TERM=ansi in xterm).
 void Renderer::PutCell(const ScreenCell& cell, int row, int column) {
+  const bool wraps_at_once = column == columns_ && caps_.am && !caps_.xenl;
+  const bool bottom_right = wraps_at_once && row == rows_;
+  if (wraps_at_once && !bottom_right && Shows(caps_.csr) && (region_bottom_ == row || region_bottom_ == 0)) {
+    out_ += Expand(caps_.csr, 0, rows_ - 1);
+    region_top_ = 1;
+    region_bottom_ = rows_;
+    cursor_row_ = cursor_column_ = 1;
+  }
+  if (bottom_right && !Shows(caps_.rmam)) {
+    const std::string insert = Shows(caps_.ich1) ? caps_.ich1 : Expand(caps_.ich, 1);
+    if (insert.empty() || column < 2) return;  // it would scroll the screen: left as it is
+    const ScreenCell left = At(shown_, row, column - 1);
+    MoveTo(row, column - 1);
+    SetPen(PenFor(cell));
+    out_ += Glyph(cell.glyph);
+    At(shown_, row, column) = CanonicalCell(cell.glyph, pen_);
+    cursor_column_ = column;
+    MoveTo(row, column - 1);
+    out_ += insert;
+    SetPen(PenFor(left));
+    out_ += Glyph(left.glyph);
+    At(shown_, row, column - 1) = CanonicalCell(left.glyph, pen_);
+    cursor_column_ = column;
+    return;
+  }
   MoveTo(row, column);
-  const bool bottom_right = row == rows_ && column == columns_ && caps_.am && !caps_.xenl;
-  if (bottom_right && !Shows(caps_.rmam)) return;  // it would scroll the screen: left as it is
   SetPen(PenFor(cell));
   if (bottom_right) out_ += caps_.rmam;
   out_ += Glyph(cell.glyph);
   if (bottom_right) out_ += caps_.smam;
   At(shown_, row, column) = CanonicalCell(cell.glyph, pen_);
   cursor_column_ = column + 1 > columns_ || bottom_right ? 0 : column + 1;
+  if (wraps_at_once && !bottom_right) cursor_row_ = 0;
 }
 
 Pen Renderer::PenFor(const ScreenCell& cell) const {

@@ -7,9 +7,12 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/virtual/virtual_host.h"
@@ -18,10 +21,15 @@
 namespace dravapp {
 namespace {
 
-// A terminal emulator screen of rows x columns fed the renderer's bytes.
+// A terminal emulator screen of rows x columns fed the renderer's bytes. libvterm wraps late
+// (a character in the last column leaves the cursor there until the next one comes); with
+// `immediate_wrap` it plays a terminal that wraps at once, as those whose terminfo entry has
+// am without xenl do: a carriage return and a line feed follow every character, or run of
+// repeats, that reaches the last column, scrolling where that is the scroll region's bottom.
 class Emulator {
  public:
-  Emulator(int rows, int columns) : vt_(vterm_new(rows, columns)) {
+  Emulator(int rows, int columns, bool immediate_wrap = false)
+      : vt_(vterm_new(rows, columns)), columns_(columns), immediate_wrap_(immediate_wrap) {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     static const VTermScreenCallbacks callbacks = [] {
@@ -45,8 +53,49 @@ class Emulator {
   Emulator(const Emulator&) = delete;
   Emulator& operator=(const Emulator&) = delete;
 
-  void Resize(int rows, int columns) { vterm_set_size(vt_, rows, columns); }
-  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void Resize(int rows, int columns) {
+    vterm_set_size(vt_, rows, columns);
+    columns_ = columns;
+  }
+  void Feed(const std::string& bytes) {
+    if (!immediate_wrap_) {
+      vterm_input_write(vt_, bytes.data(), bytes.size());
+      return;
+    }
+    // One character, control or escape sequence at a time, to see which ones reach the last column.
+    for (std::size_t i = 0; i < bytes.size();) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      std::size_t end = i + 1;
+      bool glyph = false;
+      int repeats = 0;
+      if (byte == 0x1b && i + 1 < bytes.size()) {
+        const char kind = bytes[i + 1];
+        if (kind == '[') {
+          end = i + 2;
+          while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
+          if (end < bytes.size() && bytes[end] == 'b') repeats = std::max(1, std::atoi(bytes.c_str() + i + 2));
+          const std::string_view sequence(bytes.data() + i, std::min(end + 1, bytes.size()) - i);
+          if (sequence == "\x1b[?7l" || sequence == "\x1b[?7h") autowrap_ = sequence.back() == 'h';
+          ++end;
+        } else if (kind == ']' || kind == 'P') {  // a string, ended by BEL or ST
+          end = i + 2;
+          while (end < bytes.size() && bytes[end] != '\a' && !(bytes[end] == '\\' && bytes[end - 1] == 0x1b)) ++end;
+          ++end;
+        } else {
+          end = i + (std::string_view("()*+#").find(kind) != std::string_view::npos ? 3 : 2);
+        }
+      } else if (byte >= 0x20 && byte != 0x7f) {
+        glyph = true;
+        end = i + (byte < 0x80 ? 1 : byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4);
+      }
+      end = std::min(end, bytes.size());
+      const int column = Cursor().col;
+      vterm_input_write(vt_, bytes.data() + i, end - i);
+      if (autowrap_ && ((glyph && column == columns_ - 1) || (repeats > 0 && column + repeats == columns_)))
+        vterm_input_write(vt_, "\r\n", 2);
+      i = end;
+    }
+  }
 
   // The cell as the renderer counts it: colours in the model's numbering, -1 the default.
   ScreenCell At(int row, int column, ColourDepth depth) const {
@@ -73,6 +122,9 @@ class Emulator {
  private:
   VTerm* vt_;
   VTermScreen* screen_;
+  int columns_;
+  bool immediate_wrap_;
+  bool autowrap_ = true;
   bool cursor_visible_ = true;
   int cursor_shape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
   int scrolled_back_ = 0;
@@ -172,6 +224,15 @@ std::vector<Terminal> Terminals() {
       {"linux, no alternate screen", "linux", ColourDepth::Eight, same},
       {"linux, larger", "linux", ColourDepth::Eight, same, 30, 100},
       {"vt100, monochrome", "vt100", ColourDepth::Monochrome, same},
+      // Terminals that wrap at once after the last column (am without xenl).
+      {"ansi", "ansi", ColourDepth::Eight, same},
+      {"ansi, larger", "ansi", ColourDepth::Eight, same, 30, 100},
+      {"pcansi", "pcansi", ColourDepth::Eight, same},
+      {"ansi.sys", "ansi.sys", ColourDepth::Eight, same},
+      {"cons25", "cons25", ColourDepth::Eight, same},
+      {"sun, monochrome", "sun", ColourDepth::Monochrome, same},
+      {"xterm-256color wrapping at once, with a scroll region", "xterm-256color", ColourDepth::Palette256,
+       [](TerminalCaps& c) { c.xenl = false; }},
       {"xterm-256color, resized larger and back", "xterm-256color", ColourDepth::Palette256, same, 25, 80, 40, 30,
        100},
       {"xterm-256color without bce, larger", "xterm-256color", ColourDepth::Palette256,
@@ -196,7 +257,7 @@ TEST(Renderer, EveryFrameOfWholeSessionsShowsExactlyInATerminal) {
       terminal.change(caps);
       Renderer renderer(caps, terminal.depth);
       int rows = terminal.rows, columns = terminal.columns;
-      Emulator emulator(rows, columns);
+      Emulator emulator(rows, columns, caps.am && !caps.xenl);
       renderer.Resize(rows, columns);
       std::size_t bad_frames = 0;
       for (std::size_t f = 0; f < frames.size() && bad_frames < 3; ++f) {
@@ -212,6 +273,11 @@ TEST(Renderer, EveryFrameOfWholeSessionsShowsExactlyInATerminal) {
         std::string first_wrong;
         for (int row = 1; row <= rows; ++row) {
           for (int column = 1; column <= columns; ++column) {
+            // A terminal that wraps at once, with neither a way to turn autowrap off nor to
+            // insert a character, cannot have its bottom right corner written.
+            if (row == rows && column == columns && !caps.xenl && caps.am && caps.rmam.empty() && caps.ich.empty() &&
+                caps.ich1.empty())
+              continue;
             const bool on_page = row <= kRows && column <= kColumns;
             const ScreenCell want =
                 on_page ? WithoutDim(renderer.CellOf(frame.page.At(column, row))) : CanonicalCell(U' ', Pen{});
