@@ -24,7 +24,7 @@ void Install();
 void Arm(std::string_view restore, const termios& shell_mode);
 // The terminal has been given back: a crash has nothing more to restore.
 void Disarm();
-// The mask to wait with (ppoll): the program's own mask with the deferred signals let through.
+// The mask to wait with (ppoll, pselect): the program's own mask with the deferred signals let through.
 const sigset_t* WaitMask();
 // The deferred signals that arrived since the last call.
 Arrived Take();

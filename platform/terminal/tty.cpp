@@ -1,10 +1,16 @@
-// Waits block in ppoll() until input, a signal or the deadline.
+// Waits block in ppoll() (pselect() where there is no ppoll) until input, a signal or the
+// deadline; both take the wait mask in the same call as the wait, so a signal that arrives
+// just before it is not left waiting until the next key.
 #include "platform/terminal/tty.h"
 
 #include <algorithm>
 #include <cerrno>
 
+#if defined(__linux__) && !DRAVAPP_PORTABLE
 #include <poll.h>
+#else
+#include <sys/select.h>
+#endif
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -23,11 +29,22 @@ InputLink::Woke Wait(std::optional<InputLink::Clock::time_point> wake, const sig
     timeout.tv_sec = static_cast<time_t>(seconds.count());
     timeout.tv_nsec = static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
   }
+#if defined(__linux__) && !DRAVAPP_PORTABLE
   pollfd terminal{STDIN_FILENO, POLLIN, 0};
   const int ready = ppoll(&terminal, input ? 1 : 0, wake ? &timeout : nullptr, mask);
   if (ready < 0) return InputLink::Woke::Signalled;
   if (ready == 0) return InputLink::Woke::TimedOut;
   return (terminal.revents & POLLIN) != 0 ? InputLink::Woke::Readable : InputLink::Woke::Gone;
+#else
+  // A hung-up tty reads as readable here, and its read() then answers the end of the file.
+  fd_set terminal;
+  FD_ZERO(&terminal);
+  if (input) FD_SET(STDIN_FILENO, &terminal);
+  const int ready = pselect(input ? STDIN_FILENO + 1 : 0, &terminal, nullptr, nullptr, wake ? &timeout : nullptr, mask);
+  if (ready < 0) return errno == EINTR ? InputLink::Woke::Signalled : InputLink::Woke::Gone;
+  if (ready == 0) return InputLink::Woke::TimedOut;
+  return InputLink::Woke::Readable;
+#endif
 }
 
 std::optional<std::size_t> Read(char* buffer, std::size_t size) {

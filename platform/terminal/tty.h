@@ -10,7 +10,7 @@
 
 namespace dravapp::tty {
 
-// ppoll() with `mask`, until input on stdin (when `input`), a signal or `wake` (none: no limit).
+// ppoll() (or pselect()) with `mask`, until input on stdin (when `input`), a signal or `wake` (none: no limit).
 InputLink::Woke Wait(std::optional<InputLink::Clock::time_point> wake, const sigset_t* mask, bool input = true);
 // read() from stdin: the bytes read, 0 when interrupted, none at the end of file or an error.
 std::optional<std::size_t> Read(char* buffer, std::size_t size);

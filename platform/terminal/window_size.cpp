@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include <poll.h>
+#include <sys/select.h>
 
 #include "platform/pc/text_page.h"
 #include "platform/terminal/signals.h"
@@ -43,7 +43,7 @@ TerminalSize WaitToGrow(TerminalSize start) {
     const auto left = std::min<Clock::duration>(kLookEvery, until - Clock::now());
     const auto left_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
     const timespec timeout{static_cast<time_t>(left_ns / 1'000'000'000), static_cast<long>(left_ns % 1'000'000'000)};
-    ppoll(nullptr, 0, &timeout, terminal_signals::WaitMask());
+    pselect(0, nullptr, nullptr, nullptr, &timeout, terminal_signals::WaitMask());
     size = tty::WindowSize().value_or(size);
   }
   return size;
