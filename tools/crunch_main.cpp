@@ -104,6 +104,7 @@ void Import(const std::string& art, const std::string& in) {
     if (!file) throw ArtError("cannot read");
     return ImportByName(in, *file);
   });
+  for (const auto& warning : imported.warnings) std::cerr << "dravapp_crunch: " << in << ": " << warning << "\n";
   Within(art, [&] {
     const std::string source = ImportedArt(imported, ReadFile(art).value_or(""));
     CrunchChecked(ParseArt(source));

@@ -79,16 +79,18 @@ SaucedFile SplitSauce(std::string_view file) {
   if (file.size() < kRecordSize || !file.substr(found).starts_with(kRecordId)) {
     // A record's start in the last 127 bytes is a record that lost its end.
     const std::size_t cut = file.find(kRecordId, found);
-    if (cut == std::string_view::npos) return {file, std::nullopt};
+    if (cut == std::string_view::npos) return {file, std::nullopt, {}};
     throw ArtError("a SAUCE record cut short: " + std::to_string(file.size() - cut) + " of its 128 bytes");
   }
   const std::string_view record = file.substr(found);
   SauceRecord sauce;
+  std::vector<std::string> warnings;
   sauce.fields.title = FieldText(record.substr(7, kTitleSize));
   sauce.fields.author = FieldText(record.substr(42, kAuthorSize));
   sauce.fields.date = FieldText(record.substr(82, kDateSize));
   if (!sauce.fields.date.empty() && !IsDate(sauce.fields.date)) {
-    throw ArtError("the SAUCE date \"" + sauce.fields.date + "\" is not a date written CCYYMMDD");
+    warnings.push_back("the SAUCE date \"" + sauce.fields.date + "\" is not a date written CCYYMMDD; left out");
+    sauce.fields.date.clear();
   }
   sauce.file_size = LittleEndian(record.substr(90, 4));
   sauce.data_type = static_cast<std::uint8_t>(record[94]);
@@ -104,16 +106,19 @@ SaucedFile SplitSauce(std::string_view file) {
   if (comment_count > 0) {
     const std::size_t block = kCommentId.size() + comment_count * kCommentSize;
     if (block > data_end || file.substr(data_end - block, kCommentId.size()) != kCommentId) {
-      throw ArtError("the SAUCE record counts " + std::to_string(comment_count) +
-                     " comment lines, but no comment block of that size comes before it");
-    }
-    data_end -= block;
-    for (std::size_t i = 0; i < comment_count; ++i) {
-      sauce.fields.comments.push_back(FieldText(file.substr(data_end + kCommentId.size() + i * kCommentSize, kCommentSize)));
+      // The bytes before the record are picture then, as the record's FileSize may also say.
+      warnings.push_back("the SAUCE record counts " + std::to_string(comment_count) +
+                         " comment lines, but no comment block of that size comes before it; comments left out");
+    } else {
+      data_end -= block;
+      for (std::size_t i = 0; i < comment_count; ++i) {
+        sauce.fields.comments.push_back(
+            FieldText(file.substr(data_end + kCommentId.size() + i * kCommentSize, kCommentSize)));
+      }
     }
   }
   if (data_end > 0 && file[data_end - 1] == kEndOfFile) --data_end;
-  return {file.substr(0, data_end), std::move(sauce)};
+  return {file.substr(0, data_end), std::move(sauce), std::move(warnings)};
 }
 
 std::string SauceTail(const SauceFields& fields, SauceKind kind, std::uint32_t data_size, int lines) {

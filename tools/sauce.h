@@ -51,10 +51,12 @@ inline constexpr std::uint8_t kSauceCharacter = 1, kSauceBinaryText = 5, kSauceX
 struct SaucedFile {
   std::string_view data;  // what comes before the EOF character, the comment block and the record
   std::optional<SauceRecord> sauce;
+  std::vector<std::string> warnings;  // the fields of the record left out, and why
 };
 
-// Throws ArtError for a record cut short, a comment block that is not there, or a date that is
-// not CCYYMMDD.
+// Throws ArtError for a record cut short. A date that is not CCYYMMDD, or comment lines counted
+// with no comment block before the record, leave that field out with a warning: the picture is
+// still whole.
 SaucedFile SplitSauce(std::string_view file);
 
 // The EOF character, the comment block and the record that follow `data_size` bytes of picture

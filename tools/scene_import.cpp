@@ -3,20 +3,24 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "platform/pc/palette.h"
+#ifdef DRAVAPP_VGA_FONT_AT_HAND
+#include "platform/browser/vga_font.h"
+#endif
 #include "tools/art_writer.h"
 
 namespace dravapp::crunch_tool {
 
 namespace {
 
-constexpr std::size_t kBinSize = kPageCells * 2;
 constexpr Cell kCleared{};  // what an editor's empty page holds: a space, grey on black
+constexpr int kVgaFontHeight = 16;
 
 // The VGA palette as XBin stores one: red, green and blue from 0 to 63.
 std::string XBinVgaPalette() {
@@ -31,16 +35,36 @@ std::string XBinVgaPalette() {
 
 Cell CellOf(std::uint8_t ch, std::uint8_t attr) { return {ch == 0 ? static_cast<std::uint8_t>(' ') : ch, attr}; }
 
-// A record that describes something else, or asks for what the program cannot show.
+std::string Where(std::size_t cell) {
+  return "row " + std::to_string(cell / kColumns + 1) + ", column " + std::to_string(cell % kColumns + 1);
+}
+
+// A record that describes something else, or asks for a font the program does not show.
 void CheckSauce(const SauceRecord& sauce, std::uint8_t data_type, const char* format) {
   if (sauce.data_type != 0 && sauce.data_type != data_type) {
     Refuse("the SAUCE record says data type " + std::to_string(sauce.data_type) + ", not " + format);
   }
-  if (sauce.data_type != kSauceXBin && (sauce.flags & kSauceIceColours) != 0) {
-    Refuse("iCE colours (the SAUCE non-blink flag): the program shows the blink bit as blinking");
-  }
   if (!sauce.font.empty() && sauce.font != "IBM VGA" && sauce.font != "IBM VGA 437") {
     Refuse("the font \"" + sauce.font + "\" (SAUCE): the program shows the IBM VGA font only");
+  }
+}
+
+// Whether the record asks for iCE colours (XBin keeps that in its own header).
+bool IceColours(const std::optional<SauceRecord>& sauce) {
+  return sauce && sauce->data_type != kSauceXBin && (sauce->flags & kSauceIceColours) != 0;
+}
+
+// Under iCE colours the blink bit is a bright background, which the page shows blinking. Only a
+// cell that has it makes the picture differ: an editor saves the flag with every picture once
+// iCE colours are on, used or not.
+void CheckIce(const Picture& picture, const std::string& why) {
+  for (std::size_t i = 0; i < kPageCells; ++i) {
+    const auto& cell = picture.cells[i];
+    if (cell && BlinksIn(cell->attr)) {
+      Refuse(Where(i) + ": a bright background (attribute " + HexByte(cell->attr) + ") under iCE colours (" + why +
+             "), which the program shows as a dark one blinking; turn iCE colours off in the editor (its iCE or "
+             "non-blink setting) and give the cell a dark background, or blink if that is meant");
+    }
   }
 }
 
@@ -49,53 +73,112 @@ std::optional<SauceFields> FieldsOf(const std::optional<SauceRecord>& sauce) {
   return sauce->fields;
 }
 
-std::string Where(std::size_t cell) {
-  return "row " + std::to_string(cell / kColumns + 1) + ", column " + std::to_string(cell % kColumns + 1);
+// The glyphs pictures are drawn with: the shades, lines and blocks, and the blanks.
+bool ArtGlyph(std::uint8_t glyph) { return (glyph >= 0xB0 && glyph <= 0xDF) || glyph == 0x20 || glyph == 0xFF; }
+
+// The most dots of 128 by which a letter, digit or sign of an embedded font may differ from the
+// program's VGA font and still be the same glyph: the IBM VGA font the editors embed draws 45
+// of them otherwise than console-data's, by 1 to 39 dots; its shades, lines and blocks are the
+// same dot for dot.
+constexpr int kLetterFormDots = 40;
+
+// A font an XBin carries is the VGA's where it matters, the glyphs the picture uses: its art
+// glyphs dot for dot, the rest as drawn by some VGA's ROM.
+void CheckFont(std::string_view font, const Picture& picture) {
+#ifdef DRAVAPP_VGA_FONT_AT_HAND
+  std::array<bool, 256> checked{};
+  for (std::size_t i = 0; i < kPageCells; ++i) {
+    const std::uint8_t glyph = picture.cells[i]->ch;
+    if (checked[glyph]) continue;
+    checked[glyph] = true;
+    int dots = 0;
+    for (std::size_t line = 0; line < kVgaFontHeight; ++line) {
+      const std::size_t at = glyph * std::size_t{kVgaFontHeight} + line;
+      dots += std::popcount(static_cast<unsigned>(static_cast<std::uint8_t>(font[at]) ^ kVgaFont[at]));
+    }
+    if (dots > (ArtGlyph(glyph) ? 0 : kLetterFormDots)) {
+      Refuse(Where(i) + ": the glyph " + HexByte(glyph) + " in a font of the file's own (XBin header), " +
+             std::to_string(dots) + " of its 128 dots unlike the VGA font the program shows; save as .BIN, or as .XB "
+             "without the font");
+    }
+  }
+#else
+  static_cast<void>(font);
+  static_cast<void>(picture);
+  Refuse("a font of its own (XBin header): this build has no VGA font to compare it with; save as .BIN, or as .XB "
+         "without the font");
+#endif
 }
 
 // --- ANSI ---
 
+// The control bytes DOS and the scene's editors and viewers draw as glyphs (☺ ♥ ► ▬ and the
+// like). BEL, BS, TAB and NUL are left: viewers and terminals disagree on what they do.
+bool DrawnControl(std::uint8_t byte) {
+  return (byte >= 0x01 && byte <= 0x06) || byte == 0x0B || byte == 0x0C || (byte >= 0x0E && byte <= 0x1F && byte != 0x1A && byte != 0x1B);
+}
+
 class AnsiReader {
  public:
-  explicit AnsiReader(std::string_view data) : data_(data) { page_.fill(kCleared); }
+  // `width`: the picture's, from its record; it wraps there and stands at the page's left.
+  AnsiReader(std::string_view data, int width, bool ice) : data_(data), width_(width), ice_(ice) { page_.fill(kCleared); }
 
   Picture Read() {
-    while (at_ < data_.size()) {
+    // After a fault the reading goes on, so that a picture too tall for the page is named as
+    // such before any code or byte in it.
+    while (at_ < data_.size() && !stopped_) {
       const auto byte = static_cast<std::uint8_t>(data_[at_]);
       if (byte == 0x1A) break;
       start_ = at_++;
-      switch (byte) {
-        case 0x1B: Escape(); break;
-        case '\r': column_ = 0; break;
-        case '\n': Down(1), column_ = 0; break;
-        default:
-          if (byte < 0x20) {
-            Fail("the control byte " + HexByte(byte) +
-                 ": viewers disagree on what it shows; save the picture as .XB or .BIN to keep control glyphs");
-          }
-          Put(byte);
+      try {
+        switch (byte) {
+          case 0x1B: Escape(); break;
+          case '\r': column_ = 0; break;
+          case '\n': Down(1), column_ = 0; break;
+          default:
+            if (byte < 0x20 && !DrawnControl(byte)) {
+              Fail("the control byte " + HexByte(byte) +
+                   ": viewers disagree on what it does; save the picture as .XB or .BIN to keep it as a glyph");
+            }
+            Put(byte);
+        }
+      } catch (const Skipped&) {
       }
     }
+    if (fault_) Refuse(*fault_);
     Picture picture;
     std::copy(page_.begin(), page_.end(), picture.cells.begin());
+    if (ice_) CheckIce(picture, ice_why_);
     return picture;
   }
 
  private:
   static constexpr int kMostRows = 1000;  // far enough below the page to know it was left
   static constexpr std::size_t kLongestEscape = 64;
+  struct Skipped {};  // what Fail throws: the byte or sequence at fault is passed over
 
-  [[noreturn]] void Fail(const std::string& what) const {
-    Refuse("row " + std::to_string(row_ + 1) + ", column " + std::to_string(column_ + 1) + " (byte " +
-           std::to_string(start_) + "): " + what);
+  std::string At() const {
+    return "row " + std::to_string(row_ + 1) + ", column " + std::to_string(column_ + 1) + " (byte " +
+           std::to_string(start_) + "): ";
+  }
+
+  // The first fault is the one told, unless the picture turns out taller than the page.
+  [[noreturn]] void Fail(const std::string& what) {
+    if (!fault_) fault_ = At() + what;
+    throw Skipped{};
+  }
+  // A sequence broken off: nothing after it can be read as meant.
+  [[noreturn]] void Stop(const std::string& what) {
+    stopped_ = true;
+    Fail(what);
   }
 
   void Down(int rows) { row_ = std::min(row_ + rows, kMostRows); }
 
   void Put(std::uint8_t ch) {
-    if (row_ >= kRows) Fail("a glyph below row 25: the page has 25 rows");
+    if (row_ >= kRows) Refuse(At() + "a glyph below row 25: the page has 25 rows");
     page_[static_cast<std::size_t>(row_ * kColumns + column_)] = CellOf(ch, Attribute());
-    if (++column_ == kColumns) {  // as ANSI.SYS: the cursor wraps at once
+    if (++column_ == width_) {  // as ANSI.SYS: the cursor wraps at once
       column_ = 0;
       Down(1);
     }
@@ -108,22 +191,22 @@ class AnsiReader {
   }
 
   void Escape() {
-    if (at_ >= data_.size()) Fail("an escape sequence not ended before the end of the file");
+    if (at_ >= data_.size()) Stop("an escape sequence not ended before the end of the file");
     if (data_[at_] != '[') Fail("ESC without [: an escape sequence the importer does not read");
     ++at_;
     std::string body;  // parameters and intermediates
     while (true) {
-      if (at_ >= data_.size() || data_[at_] == '\x1a') Fail("an escape sequence not ended before the end of the file");
+      if (at_ >= data_.size() || data_[at_] == '\x1a') Stop("an escape sequence not ended before the end of the file");
       const auto byte = static_cast<std::uint8_t>(data_[at_++]);
       if (byte >= 0x40 && byte <= 0x7E) return Sequence(body, static_cast<char>(byte));
-      if (byte < 0x20 || byte > 0x7E) Fail("the byte " + HexByte(byte) + " inside an escape sequence");
-      if (body.size() == kLongestEscape) Fail("an escape sequence longer than 64 bytes");
+      if (byte < 0x20 || byte > 0x7E) Stop("the byte " + HexByte(byte) + " inside an escape sequence");
+      if (body.size() == kLongestEscape) Stop("an escape sequence longer than 64 bytes");
       body += static_cast<char>(byte);
     }
   }
 
   // The numbers of `body` (digits and semicolons), each capped so that none overflows.
-  std::vector<int> Numbers(std::string_view body, char final) const {
+  std::vector<int> Numbers(std::string_view body, char final) {
     std::vector<int> numbers(1, 0);
     for (char c : body) {
       if (c == ';') {
@@ -140,8 +223,14 @@ class AnsiReader {
   void Sequence(const std::string& body, char final) {
     if (!body.empty() && (body[0] == '?' || body[0] == '=' || body[0] == '<' || body[0] == '>')) {
       const std::string mode = body + final;
-      if (mode == "?33h") Fail("iCE colours (ESC[?33h): the program shows the blink bit as blinking");
-      if (mode == "?33l" || mode == "?7h" || mode == "?25h" || mode == "?25l") return;  // as the program shows it anyway
+      if (mode == "?33h") {
+        // iCE colours from here on: refused once some cell is drawn with a bright background.
+        ice_ = true;
+        ice_why_ = "ESC[?33h";
+        return;
+      }
+      // Modes the page keeps anyway: blink, the wrap (ANSI.SYS's and the VT's), the cursor.
+      if (mode == "?33l" || mode == "?7h" || mode == "=7h" || mode == "?25h" || mode == "?25l") return;
       Fail("a mode the importer does not read: ESC[" + body + final);
     }
     if (final == 'D' && body.find(' ') != std::string::npos) {
@@ -154,17 +243,22 @@ class AnsiReader {
       case 'H':
       case 'f':
         row_ = std::clamp(n[0], 1, kRows) - 1;
-        column_ = std::clamp(n.size() > 1 ? n[1] : 1, 1, kColumns) - 1;
+        column_ = std::clamp(n.size() > 1 ? n[1] : 1, 1, width_) - 1;
         break;
-      case 'A': row_ = std::max(std::min(row_, kRows - 1) - count, 0); break;
-      case 'B': row_ = std::min(row_ + count, kRows - 1); break;
-      case 'C': column_ = std::min(column_ + count, kColumns - 1); break;
+      // Below the page (after a line end on row 25) the moves count from there, as the viewers
+      // read them: up from row 26 is row 25.
+      case 'A': row_ = std::max(row_ - count, 0); break;
+      case 'B': row_ = std::max(row_, std::min(row_ + count, kRows - 1)); break;
+      case 'C': column_ = std::min(column_ + count, width_ - 1); break;
       case 'D': column_ = std::max(column_ - count, 0); break;
       case 's': saved_ = {row_, column_}; break;
       case 'u': std::tie(row_, column_) = saved_; break;
       case 'm': Sgr(n, body); break;
       case 'J': Erase(n[0], body); break;
       case 'K': EraseInLine(n[0], body); break;
+      case 'h':
+        if (body == "7") break;  // ANSI.SYS's wrap at the line's end: on, as it always is here
+        [[fallthrough]];
       default: Fail("an escape sequence the importer does not read: ESC[" + body + final);
     }
   }
@@ -189,8 +283,12 @@ class AnsiReader {
         reverse_ = code == 7;
       } else if (code >= 30 && code <= 37) {
         foreground_ = PcColourOfAnsi(code - 30);
+      } else if (code == 39) {
+        foreground_ = 7;  // the default colours of a 16-colour page: grey on black
       } else if (code >= 40 && code <= 47) {
         background_ = PcColourOfAnsi(code - 40);
+      } else if (code == 49) {
+        background_ = 0;
       } else {
         Fail("SGR " + std::to_string(code) + " (ESC[" + body + "m), which the program cannot show");
       }
@@ -228,8 +326,13 @@ class AnsiReader {
   }
 
   std::string_view data_;
+  int width_;
+  bool ice_;
+  std::string ice_why_ = "the SAUCE non-blink flag";
   std::size_t at_ = 0;
   std::size_t start_ = 0;  // where the byte or sequence being read starts
+  std::optional<std::string> fault_;
+  bool stopped_ = false;
   std::array<Cell, kPageCells> page_{};
   int row_ = 0;
   int column_ = 0;
@@ -245,20 +348,32 @@ class AnsiReader {
 
 Imported ImportBin(std::string_view file) {
   const SaucedFile split = SplitSauce(file);
-  if (split.sauce) {
-    CheckSauce(*split.sauce, kSauceBinaryText, "BinaryText");
-    if (split.sauce->data_type == kSauceBinaryText && split.sauce->file_type * 2 != kColumns) {
-      Refuse(std::to_string(split.sauce->file_type * 2) + " columns wide (SAUCE): the page is 80");
+  // The size first: a picture too big is refused as such whatever else it holds.
+  int width = kColumns;
+  if (split.sauce && split.sauce->data_type == kSauceBinaryText) width = split.sauce->file_type * 2;
+  if (width == 0 || width > kColumns) Refuse(std::to_string(width) + " columns wide (SAUCE): the page is 80");
+  const auto row_bytes = static_cast<std::size_t>(width) * 2;
+  const std::size_t rows = split.data.size() / row_bytes;
+  const std::string size = std::to_string(split.data.size()) + " bytes of cells";
+  if (split.data.size() % row_bytes != 0 || rows == 0) {
+    Refuse(size + ", not whole rows of " + std::to_string(width) + " columns (" + std::to_string(row_bytes) + " bytes a row)");
+  }
+  if (rows > kRows) {
+    Refuse(size + ", " + std::to_string(rows) + " rows of " + std::to_string(width) + " columns: the page has 25 rows");
+  }
+  if (split.sauce) CheckSauce(*split.sauce, kSauceBinaryText, "BinaryText");
+  // Rows and columns the file leaves out are blank: a picture narrower than the page stands at
+  // its left.
+  Imported imported{{}, FieldsOf(split.sauce), split.warnings};
+  imported.picture.cells.fill(kCleared);
+  for (std::size_t row = 0; row < rows; ++row) {
+    for (std::size_t column = 0; column < static_cast<std::size_t>(width); ++column) {
+      const std::size_t at = row * row_bytes + column * 2;
+      imported.picture.cells[row * kColumns + column] =
+          CellOf(static_cast<std::uint8_t>(split.data[at]), static_cast<std::uint8_t>(split.data[at + 1]));
     }
   }
-  if (split.data.size() != kBinSize) {
-    Refuse(std::to_string(split.data.size()) + " bytes of cells, where 80 columns by 25 rows take 4000");
-  }
-  Imported imported{{}, FieldsOf(split.sauce)};
-  for (std::size_t i = 0; i < kPageCells; ++i) {
-    imported.picture.cells[i] =
-        CellOf(static_cast<std::uint8_t>(split.data[2 * i]), static_cast<std::uint8_t>(split.data[2 * i + 1]));
-  }
+  if (IceColours(split.sauce)) CheckIce(imported.picture, "the SAUCE non-blink flag");
   return imported;
 }
 
@@ -266,7 +381,6 @@ Imported ImportXBin(std::string_view file) {
   constexpr std::size_t kHeaderSize = 11;
   constexpr std::uint8_t kPalette = 0x01, kFont = 0x02, kCompressed = 0x04, kNonBlink = 0x08, k512Characters = 0x10;
   const SaucedFile split = SplitSauce(file);
-  if (split.sauce) CheckSauce(*split.sauce, kSauceXBin, "XBin");
   const std::string_view data = split.data;
   if (data.size() < kHeaderSize || !data.starts_with("XBIN\x1a")) Refuse("not an XBin file: it does not start XBIN 1Ah");
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(data[i]); };
@@ -274,8 +388,13 @@ Imported ImportXBin(std::string_view file) {
   const int height = byte(7) | byte(8) << 8;
   const int font_height = byte(9);
   const std::uint8_t flags = byte(10);
-  if (width != kColumns) Refuse(std::to_string(width) + " columns wide (XBin header): the page is 80");
+  if (width < 1 || width > kColumns) Refuse(std::to_string(width) + " columns wide (XBin header): the page is 80");
   if (height < 1 || height > kRows) Refuse(std::to_string(height) + " rows high (XBin header): the page has 25");
+  if (split.sauce) CheckSauce(*split.sauce, kSauceXBin, "XBin");
+  if (flags & k512Characters) Refuse("512 characters (XBin header): the program shows code page 437's 256");
+  if (font_height != kVgaFontHeight) {
+    Refuse("a font " + std::to_string(font_height) + " rows high (XBin header): the VGA's is 16");
+  }
   std::size_t at = kHeaderSize;
   if (flags & kPalette) {
     // Editors that always save the palette save the PC's own, which is no change.
@@ -283,19 +402,23 @@ Imported ImportXBin(std::string_view file) {
     if (data.substr(at, vga.size()) != vga) Refuse("a palette of its own (XBin header): the program shows the PC's 16 colours");
     at += vga.size();
   }
+  std::string_view font;
   if (flags & kFont) {
-    Refuse("a font of its own (XBin header): the program shows the IBM VGA font only; save as .BIN, or as .XB without "
-           "the font");
+    constexpr std::size_t kFontSize = 256 * kVgaFontHeight;
+    if (data.size() - at < kFontSize) Refuse("the XBin ends inside its font");
+    font = data.substr(at, kFontSize);
+    at += kFontSize;
   }
-  if (flags & kNonBlink) Refuse("iCE colours (the XBin non-blink flag): the program shows the blink bit as blinking");
-  if (flags & k512Characters) Refuse("512 characters (XBin header): the program shows code page 437's 256");
-  if (font_height != 16) Refuse("a font " + std::to_string(font_height) + " rows high (XBin header): the VGA's is 16");
 
-  Imported imported{{}, FieldsOf(split.sauce)};
+  Imported imported{{}, FieldsOf(split.sauce), split.warnings};
   imported.picture.cells.fill(kCleared);
-  const std::size_t cells = static_cast<std::size_t>(width * height);
+  const auto cells = static_cast<std::size_t>(width * height);
+  // The file's cells, row after row of `width`, on the page's rows from its left.
+  const auto page_cell = [&](std::size_t cell) {
+    return cell / static_cast<std::size_t>(width) * kColumns + cell % static_cast<std::size_t>(width);
+  };
   const auto next = [&](std::size_t cell) {
-    if (at >= data.size()) Refuse("the XBin data ends at " + Where(cell) + ", before the picture does");
+    if (at >= data.size()) Refuse("the XBin data ends at " + Where(page_cell(cell)) + ", before the picture does");
     return byte(at++);
   };
   for (std::size_t cell = 0; cell < cells;) {
@@ -305,7 +428,9 @@ Imported ImportXBin(std::string_view file) {
       const std::uint8_t code = next(cell);
       kind = code >> 6;
       run = (code & 0x3F) + 1;
-      if (cell + static_cast<std::size_t>(run) > cells) Refuse("an XBin run past the picture's last cell, from " + Where(cell));
+      if (cell + static_cast<std::size_t>(run) > cells) {
+        Refuse("an XBin run past the picture's last cell, from " + Where(page_cell(cell)));
+      }
     }
     std::uint8_t ch = 0, attr = 0;
     if (kind == 1 || kind == 3) ch = next(cell);
@@ -313,29 +438,35 @@ Imported ImportXBin(std::string_view file) {
     for (int i = 0; i < run; ++i, ++cell) {
       if (kind == 0 || kind == 2) ch = next(cell);
       if (kind == 0 || kind == 1) attr = next(cell);
-      imported.picture.cells[cell] = CellOf(ch, attr);
+      imported.picture.cells[page_cell(cell)] = CellOf(ch, attr);
     }
   }
   if (at != data.size()) Refuse(std::to_string(data.size() - at) + " bytes after the picture's last cell (XBin)");
+  if (flags & kFont) CheckFont(font, imported.picture);
+  if (flags & kNonBlink) CheckIce(imported.picture, "the XBin non-blink flag");
   return imported;
 }
 
 Imported ImportAnsi(std::string_view file) {
   const SaucedFile split = SplitSauce(file);
+  int width = kColumns;
   if (split.sauce) {
-    CheckSauce(*split.sauce, kSauceCharacter, "Character");
-    if (split.sauce->data_type == kSauceCharacter && split.sauce->file_type > 1) {
-      Refuse("the SAUCE record says file type " + std::to_string(split.sauce->file_type) + ", not ASCII or ANSI");
+    const SauceRecord& sauce = *split.sauce;
+    if (sauce.data_type == kSauceCharacter || sauce.data_type == 0) {
+      if (sauce.width > kColumns) Refuse(std::to_string(sauce.width) + " columns wide (SAUCE): the page is 80");
+      if (sauce.lines > kRows) Refuse(std::to_string(sauce.lines) + " rows high (SAUCE): the page has 25");
+      if (sauce.width != 0) width = sauce.width;
     }
-    if (split.sauce->width != 0 && split.sauce->width != kColumns) {
-      Refuse(std::to_string(split.sauce->width) + " columns wide (SAUCE): the page is 80");
+    CheckSauce(sauce, kSauceCharacter, "Character");
+    if (sauce.data_type == kSauceCharacter && sauce.file_type > 1) {
+      Refuse("the SAUCE record says file type " + std::to_string(sauce.file_type) + ", not ASCII or ANSI");
     }
   }
   // The picture ends at the record's FileSize where that comes first; a size past the EOF
   // character, as some editors write, is no reason to read the record as picture.
   std::string_view data = split.data;
   if (split.sauce && split.sauce->file_size != 0) data = data.substr(0, split.sauce->file_size);
-  return {AnsiReader(data).Read(), FieldsOf(split.sauce)};
+  return {AnsiReader(data, width, IceColours(split.sauce)).Read(), FieldsOf(split.sauce), split.warnings};
 }
 
 Imported ImportByName(std::string_view name, std::string_view file) {

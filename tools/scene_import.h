@@ -1,32 +1,38 @@
 // Pictures read back from the scene's formats, as the editors save them: .BIN, XBin and .ANS.
 // Each reader refuses, naming what and where, anything the program cannot show as it is drawn:
-// another size, iCE colours, a font or palette of the file's own, colours beyond the PC's 16.
+// a picture bigger than the page, a bright background under iCE colours, a font or palette of
+// the file's own, colours beyond the PC's 16. A picture smaller than the page stands at its top
+// left, the rest of the page blank.
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/crunch.h"
 #include "tools/sauce.h"
 
 namespace dravapp::crunch_tool {
 
-// Every cell of the page (a NUL comes in as a space), and the fields of the file's SAUCE
-// record when it has one.
+// Every cell of the page (a NUL comes in as a space), the fields of the file's SAUCE record when
+// it has one, and what was left out of the record (a date that is not one, say) and why.
 struct Imported {
   Picture picture;
   std::optional<SauceFields> sauce;
+  std::vector<std::string> warnings;
 };
 
-// 4000 bytes of cells, with or without a BinaryText record 80 columns wide.
+// Whole rows of cells, up to 25: 80 columns wide without a record, or as wide as a BinaryText
+// record says, up to 80.
 Imported ImportBin(std::string_view file);
-// XBin 80 columns wide and at most 25 rows high, compressed or not, with no palette but the
-// PC's own; rows it leaves out are blank.
+// XBin at most 80 columns wide and 25 rows high, compressed or not, with no palette but the
+// PC's own and no font but the VGA's.
 Imported ImportXBin(std::string_view file);
 // ANSI as the editors write it: CUP, CUU, CUD, CUF, CUB, saving and restoring the cursor,
-// SGR 0, 1, 5, 7, 22, 25, 27, 30-37 and 40-47, ED, EL, CR and LF, the wrap after column 80, and
-// the end at 1Ah, at the SAUCE record or at the size the record gives. Nothing may be written
-// below row 25.
+// SGR 0, 1, 5, 7, 22, 25, 27, 30-37, 39, 40-47 and 49, ED, EL, CR and LF, the wrap after the
+// last column (80, or the record's width), the control glyphs DOS draws, and the end at 1Ah, at
+// the SAUCE record or at the size the record gives. Nothing may be written below row 25.
 Imported ImportAnsi(std::string_view file);
 // The reader the file name's extension (.bin, .xb, .ans, in any case) calls for.
 Imported ImportByName(std::string_view name, std::string_view file);

@@ -14,6 +14,9 @@
 #include "tools/sauce.h"
 #include "tools/scene_export.h"
 #include "tools/scene_import.h"
+#ifdef DRAVAPP_VGA_FONT_AT_HAND
+#include "platform/browser/vga_font.h"
+#endif
 
 namespace dravapp {
 namespace {
@@ -164,29 +167,46 @@ const std::vector<Refusal> kRefusals = {
     {"a 160-column BIN", ImportBin, WithSauce(std::string(8000, '\x07'), SauceKind::kBinaryText, 95, Bytes({80})),
      {"160 columns wide"}},
     {"a BIN of another size", ImportBin, std::string(8000, '\x07'), {"8000 bytes"}},
-    {"a BIN with iCE colours", ImportBin, WithSauce(kCells, SauceKind::kBinaryText, 105, Bytes({0x0D})), {"iCE colours"}},
+    {"a BIN with iCE colours and a bright background", ImportBin,
+     WithSauce(kCells.substr(0, 2 * (2 * 80 + 6)) + "x\x9f" + kCells.substr(2 * (2 * 80 + 7)), SauceKind::kBinaryText, 105,
+               Bytes({0x0D})),
+     {"row 3, column 7", "iCE colours (the SAUCE non-blink flag)", "turn iCE colours off in the editor"}},
+    {"a BIN of 59 rows", ImportBin, std::string(59 * 160, '\x07'), {"9440 bytes of cells, 59 rows of 80 columns"}},
+    {"a BIN of a row and a half", ImportBin, std::string(240, '\x07'), {"240 bytes", "not whole rows of 80 columns"}},
+    {"an empty BIN", ImportBin, "", {"0 bytes"}},
+    {"a BIN 90 columns wide", ImportBin, WithSauce(std::string(180, '\x07'), SauceKind::kBinaryText, 95, Bytes({45})),
+     {"90 columns wide"}},
     {"a BIN in an Amiga font", ImportBin, WithSauce(kCells, SauceKind::kBinaryText, 106, std::string("Amiga Topaz 1\0", 14)),
      {"\"Amiga Topaz 1\"", "IBM VGA"}},
     {"a BIN whose record says ANSI", ImportBin, WithSauce(kCells, SauceKind::kBinaryText, 94, Bytes({1})), {"data type 1"}},
     {"a truncated SAUCE record", ImportBin, WithSauce(kCells, SauceKind::kBinaryText).substr(0, 4001 + 60), {"cut short", "60 of"}},
-    {"comments counted but missing", ImportBin, WithSauce(kCells, SauceKind::kBinaryText, 104, Bytes({3})),
-     {"3 comment lines"}},
-    {"a date that is not one", ImportBin, WithSauce(kCells, SauceKind::kBinaryText, 82, "21-12-26"), {"CCYYMMDD"}},
-    {"an XBin with iCE colours", ImportXBin, XbHeader(80, 25, 16, 0x08) + kCells, {"iCE colours"}},
-    {"an XBin with a font", ImportXBin, XbHeader(80, 25, 16, 0x02) + std::string(4096, '\0') + kCells, {"font of its own"}},
+    {"an XBin with iCE colours and a bright background", ImportXBin,
+     XbHeader(80, 1, 16, 0x08) + std::string(2 * 41, '\x07') + "x\xf0" + std::string(2 * 38, '\x07'),
+     {"row 1, column 42", "attribute F0h", "iCE colours (the XBin non-blink flag)"}},
     {"an XBin with a palette", ImportXBin, XbHeader(80, 25, 16, 0x01) + std::string(48, '\0') + kCells, {"palette"}},
     {"an XBin with the PC's palette but one colour", ImportXBin,
      XbHeader(80, 25, 16, 0x01) + std::string(47, '\x15') + '\x3f' + kCells, {"palette"}},
     {"an XBin of 512 characters", ImportXBin, XbHeader(80, 25, 16, 0x10) + kCells, {"512 characters"}},
-    {"an XBin 79 columns wide", ImportXBin, XbHeader(79, 25, 16, 0) + kCells, {"79 columns wide"}},
+    {"an XBin 81 columns wide", ImportXBin, XbHeader(81, 25, 16, 0) + kCells, {"81 columns wide"}},
     {"an XBin 50 rows high", ImportXBin, XbHeader(80, 50, 16, 0) + kCells + kCells, {"50 rows high"}},
     {"an XBin in an 8-row font", ImportXBin, XbHeader(80, 25, 8, 0) + kCells, {"8 rows high"}},
     {"an XBin cut short", ImportXBin, XbHeader(80, 25, 16, 0) + kCells.substr(0, 3000), {"ends at row 19, column 61"}},
     {"an XBin run past its end", ImportXBin, XbHeader(80, 1, 16, 0x04) + Bytes({0xFF, 'x', 7, 0xD0, 'y', 7}),
      {"run past", "row 1, column 65"}},
     {"no XBin header", ImportXBin, kCells, {"XBIN"}},
-    {"iCE colours in ANSI", ImportAnsi, Ans("ab\x1b[?33h"), {"iCE colours", "ESC[?33h", "row 1, column 3"}},
-    {"an ANSI with iCE in its record", ImportAnsi, WithSauce("ab", SauceKind::kAnsi, 105, Bytes({0x01})), {"iCE colours"}},
+    {"iCE colours in ANSI, then a bright background", ImportAnsi, Ans("ab\x1b[?33h\r\ncd\x1b[5;47me"),
+     {"iCE colours (ESC[?33h)", "row 2, column 3", "turn iCE colours off in the editor"}},
+    {"an ANSI with iCE in its record and a bright background", ImportAnsi,
+     WithSauce("a\x1b[5mb", SauceKind::kAnsi, 105, Bytes({0x01})), {"row 1, column 2", "the SAUCE non-blink flag"}},
+    {"an ANSI taller than the page in its record", ImportAnsi, WithSauce("\x07x", SauceKind::kAnsi, 98, Bytes({26, 0})),
+     {"26 rows high (SAUCE)"}},
+    {"the height named before the control byte met first", ImportAnsi,
+     Ans("\x1b[5;3H\x07\x1b[0;4m" + std::string(21, '\n') + "x"), {"row 26, column 1", "below row 25"}},
+    {"the first fault named when the picture fits", ImportAnsi, Ans("\x1b[5;3H\x07\x1b[0;4mx"), {"07h", "row 5, column 3"}},
+    {"a NUL", ImportAnsi, Ans(std::string("a\0", 2)), {"00h", "row 1, column 2"}},
+    {"a backspace", ImportAnsi, Ans("ab\x08"), {"08h"}},
+    {"a bell", ImportAnsi, Ans("\x07"), {"07h"}},
+    {"wrap off, which the page cannot do", ImportAnsi, Ans("\x1b[7l"), {"ESC[7l"}},
     {"a true-colour SGR", ImportAnsi, Ans("\x1b[38;2;255;0;0mx"), {"true-colour", "ESC[38;2;255;0;0m"}},
     {"a 256-colour SGR", ImportAnsi, Ans("\r\n\x1b[48;5;200mx"), {"256-colour", "row 2, column 1"}},
     {"a true-colour code of PabloDraw's", ImportAnsi, Ans("\x1b[1;255;0;0t"), {"true-colour"}},
@@ -361,6 +381,159 @@ TEST(SceneImport, ReadsCompressedXBinRunsAcrossRows) {
   EXPECT_EQ(at(80, 2), (Cell{' ', 0x70}));
   EXPECT_EQ(at(1, 3), Cell{});  // rows the file leaves out are blank
 }
+
+// --- What the page can show is taken ---
+
+// Rows of 40 cells: the letters of `text` in grey, the rest blank.
+std::string BinRow(const std::string& text, int width) {
+  std::string row;
+  for (int i = 0; i < width; ++i) {
+    row += i < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(i)] : ' ';
+    row += '\x07';
+  }
+  return row;
+}
+
+std::string DrawnControls() {
+  std::string glyphs;
+  for (int code = 1; code < 0x20; ++code) {
+    if (code < 7 || code == 0x0B || code == 0x0C || (code >= 0x0E && code != 0x1A && code != 0x1B)) {
+      glyphs += static_cast<char>(code);
+    }
+  }
+  return glyphs;
+}
+
+struct TakenCase {
+  const char* name;
+  std::function<Imported(std::string_view)> read;
+  std::string file;
+  std::vector<Expect> cells;  // every other cell is the cleared blank
+  std::string warning = {};   // in the one warning given, or none when empty
+};
+
+const std::vector<TakenCase> kTaken = {
+    {"a BIN with the iCE flag and no bright background", ImportBin,
+     WithSauce(BinRow("blink", 80) + kCells.substr(160), SauceKind::kBinaryText, 105, Bytes({0x0D})),
+     {{1, 1, "blink", 0x07}, {6, 1, std::string(75, ' '), 0x07}, {1, 2, std::string(24 * 80, '\x07'), 0x07}}},
+    {"an XBin with the non-blink flag and no bright background", ImportXBin,
+     XbHeader(80, 1, 16, 0x08) + BinRow("dark", 80), {{1, 1, "dark", 0x07}}},
+    {"an ANSI with ESC[?33h and no bright background", ImportAnsi, Ans("\x1b[?33h\x1b[1;44mice"), {{1, 1, "ice", 0x1F}}},
+    {"an ANSI with the iCE flag in its record and no bright background", ImportAnsi,
+     WithSauce("\x1b[1;31mok", SauceKind::kAnsi, 105, Bytes({0x01})), {{1, 1, "ok", 0x0C}}},
+    {"a move up after the line end of row 25 counts from row 26", ImportAnsi, Ans("\x1b[25;1HAB\r\n\x1b[A\x1b[2CCD"),
+     {{1, 25, "ABCD", 0x07}}},
+    {"a move down below the page stays there", ImportAnsi, Ans("\x1b[25;1Hx\r\n\x1b[B\x1b[Ay"), {{1, 25, "y", 0x07}}},
+    {"the control glyphs DOS draws", ImportAnsi, Ans("\x1b[1;32m" + DrawnControls()), {{1, 1, DrawnControls(), 0x0A}}},
+    {"ANSI.SYS's wrap on, in both its forms", ImportAnsi, Ans("\x1b[7h\x1b[=7hab"), {{1, 1, "ab", 0x07}}},
+    {"SGR 39 and 49: the default grey and black", ImportAnsi, Ans("\x1b[33;44mA\x1b[39mB\x1b[49mC\x1b[1;39mD"),
+     {{1, 1, "A", 0x16}, {2, 1, "B", 0x17}, {3, 1, "C", 0x07}, {4, 1, "D", 0x0F}}},
+    {"a BIN of 24 rows with no record", ImportBin, BinRow("top", 80) + std::string(22 * 160, '\x07') + BinRow("24th", 80),
+     {{1, 1, "top", 0x07}, {4, 1, std::string(77, ' '), 0x07}, {1, 2, std::string(22 * 80, '\x07'), 0x07},
+      {1, 24, "24th", 0x07}}},
+    {"a BIN 40 columns wide stands at the left", ImportBin,
+     WithSauce(BinRow("left", 40) + BinRow("", 38) + "r\x0er\x0e", SauceKind::kBinaryText, 95, Bytes({20})),
+     {{1, 1, "left", 0x07}, {39, 2, "rr", 0x0E}}},
+    {"an XBin 40 columns wide stands at the left", ImportXBin, XbHeader(40, 2, 16, 0) + BinRow("", 40) + BinRow("x", 40),
+     {{1, 2, "x", 0x07}}},
+    {"an ANSI 75 columns wide wraps there and stands at the left", ImportAnsi,
+     WithSauce(std::string(76, 'w'), SauceKind::kAnsi, 96, Bytes({75, 0})),
+     {{1, 1, std::string(75, 'w'), 0x07}, {1, 2, "w", 0x07}}},
+    {"a SAUCE date that is not one is left out", ImportAnsi, WithSauce("x", SauceKind::kAnsi, 82, "19960000"),
+     {{1, 1, "x", 0x07}}, "\"19960000\" is not a date"},
+    {"comment lines counted but missing are left out", ImportAnsi, WithSauce("x", SauceKind::kAnsi, 104, Bytes({3})),
+     {{1, 1, "x", 0x07}}, "3 comment lines"},
+};
+
+Picture Expected(const std::vector<Expect>& cells) {
+  Picture expected;
+  expected.cells.fill(Cell{});
+  for (const auto& e : cells) {
+    for (std::size_t i = 0; i < e.text.size(); ++i) {
+      expected.cells[static_cast<std::size_t>((e.row - 1) * kColumns + e.column - 1) + i] =
+          Cell{static_cast<std::uint8_t>(e.text[i]), e.attr};
+    }
+  }
+  return expected;
+}
+
+void ExpectPage(const Picture& picture, const Picture& expected) {
+  for (std::size_t i = 0; i < kPageCells; ++i) {
+    ASSERT_EQ(picture.cells[i], expected.cells[i]) << "column " << i % kColumns + 1 << ", row " << i / kColumns + 1;
+  }
+}
+
+TEST(SceneImport, TakesWhatThePageCanShow) {
+  for (const auto& c : kTaken) {
+    SCOPED_TRACE(c.name);
+    Imported imported;
+    try {
+      imported = c.read(c.file);
+    } catch (const ArtError& error) {
+      ADD_FAILURE() << "refused: " << error.what();
+      continue;
+    }
+    ExpectPage(imported.picture, Expected(c.cells));
+    if (c.warning.empty()) {
+      EXPECT_TRUE(imported.warnings.empty());
+    } else {
+      ASSERT_EQ(imported.warnings.size(), 1u);
+      EXPECT_NE(imported.warnings[0].find(c.warning), std::string::npos) << imported.warnings[0];
+      ASSERT_TRUE(imported.sauce.has_value());
+      EXPECT_TRUE(imported.sauce->date.empty() || imported.sauce->comments.empty());
+      EXPECT_EQ(imported.sauce->title, "t");  // the rest of the record is kept
+    }
+  }
+}
+
+#ifdef DRAVAPP_VGA_FONT_AT_HAND
+// An XBin carrying a font: the picture uses ░, A and B.
+std::string XBinWithFont(const std::array<std::uint8_t, 4096>& font) {
+  return XbHeader(80, 1, 16, 0x02) + std::string(font.begin(), font.end()) + BinRow("\xb0" "AB", 80);
+}
+
+std::array<std::uint8_t, 4096> VgaFont() {
+  std::array<std::uint8_t, 4096> font{};
+  std::copy(kVgaFont.begin(), kVgaFont.end(), font.begin());
+  return font;
+}
+
+TEST(SceneImport, TakesAnXBinWhoseFontIsTheVgas) {
+  EXPECT_EQ(ImportXBin(XBinWithFont(VgaFont())).picture.cells[1], (Cell{'A', 0x07}));
+  // The IBM VGA font the editors embed draws some letters otherwise (a narrower M, a dotted
+  // zero): A redrawn by 24 dots, and every glyph the picture does not use changed, still pass.
+  std::array<std::uint8_t, 4096> ibm = VgaFont();
+  for (std::size_t line = 2; line < 5; ++line) ibm['A' * 16 + line] ^= 0xFF;
+  for (int glyph = 0; glyph < 256; ++glyph) {
+    if (glyph != 0xB0 && glyph != 'A' && glyph != 'B' && glyph != ' ') ibm[static_cast<std::size_t>(glyph) * 16 + 7] ^= 0x81;
+  }
+  EXPECT_NO_THROW(ImportXBin(XBinWithFont(ibm)));
+
+  const struct {
+    const char* name;
+    std::size_t at;  // the first byte of the font changed
+    std::size_t lines;
+    std::uint8_t flip;
+    std::string says;
+  } refused[] = {
+      {"a shade one dot off", 0xB0 * 16 + 3, 1, 0x01, "row 1, column 1: the glyph B0h"},
+      {"a letter redrawn", 'B' * 16, 16, 0xFF, "row 1, column 3: the glyph 42h"},
+      {"a blank with a dot", ' ' * 16 + 8, 1, 0x10, "row 1, column 4: the glyph 20h"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    std::array<std::uint8_t, 4096> font = VgaFont();
+    for (std::size_t line = 0; line < r.lines; ++line) font[r.at + line] ^= r.flip;
+    try {
+      ImportXBin(XBinWithFont(font));
+      ADD_FAILURE() << "not refused";
+    } catch (const ArtError& error) {
+      EXPECT_NE(std::string(error.what()).find(r.says), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find("without the font"), std::string::npos) << error.what();
+    }
+  }
+}
+#endif
 
 // --- Writing sources ---
 
