@@ -97,7 +97,6 @@ static_assert(std::all_of(kKinds.begin(), kKinds.end(), [](const KindTexts& k) {
 }));
 
 enum class LabelOf { Line, KindEditor, KindThirdAbbreviation };
-constexpr int kNoAnswer = -1;
 
 // One body line: a label followed by an answer (by its place in the answers), or a label alone.
 struct BodyLine {
@@ -151,17 +150,19 @@ constexpr BodyLine kOtherBody[] = {
 };
 static_assert(std::size(kOtherBody) == 15);
 
-std::vector<Text> ApplicationLines(ApplicantKind kind, const Answers& answers) {
+}  // namespace
+
+std::vector<ApplicationLine> ApplicationTemplate(ApplicantKind kind) {
   const KindTexts& texts = kKinds[static_cast<std::size_t>(kind)];
-  std::vector<Text> lines;
-  lines.emplace_back(kTagLine);
-  lines.insert(lines.end(), kLogo.begin(), kLogo.end());
-  lines.push_back(Text(texts.title_lead, ' ')
-                      .append(kTitleGroup)
-                      .append(texts.spaced_word)
-                      .append(kTitleEnd)
-                      .append(texts.title_trail, ' '));
-  lines.emplace_back(kVersionLine);
+  std::vector<ApplicationLine> lines;
+  lines.push_back({Text(kTagLine)});
+  for (const std::string_view logo_line : kLogo) lines.push_back({Text(logo_line)});
+  lines.push_back({Text(texts.title_lead, ' ')
+                       .append(kTitleGroup)
+                       .append(texts.spaced_word)
+                       .append(kTitleEnd)
+                       .append(texts.title_trail, ' ')});
+  lines.push_back({Text(kVersionLine)});
 
   const bool artist = kind != ApplicantKind::OtherApplicant;
   const auto body = artist ? std::begin(kArtistBody) : std::begin(kOtherBody);
@@ -170,8 +171,18 @@ std::vector<Text> ApplicationLines(ApplicantKind kind, const Answers& answers) {
     std::string_view label = line->label;
     if (line->label_of == LabelOf::KindEditor) label = texts.editor_label;
     if (line->label_of == LabelOf::KindThirdAbbreviation) label = texts.third_abbreviation_label;
-    Text text(label);
-    if (line->answer != kNoAnswer) text += answers[static_cast<std::size_t>(line->answer)];
+    lines.push_back({Text(label), line->answer});
+  }
+  return lines;
+}
+
+namespace {
+
+std::vector<Text> ApplicationLines(ApplicantKind kind, const Answers& answers) {
+  std::vector<Text> lines;
+  for (const ApplicationLine& line : ApplicationTemplate(kind)) {
+    Text text = line.label;
+    if (line.answer != kNoAnswer) text += answers[static_cast<std::size_t>(line.answer)];
     lines.push_back(std::move(text));
   }
   return lines;

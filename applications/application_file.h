@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 #include "applications/applicant_kind.h"
 
@@ -12,6 +13,17 @@ namespace dravapp {
 // The group's logo, lines 2 to 13 of every application's header.
 inline constexpr int kLogoLines = 12;
 extern const std::array<std::string_view, kLogoLines> kApplicationLogo;
+
+// One line of an application as written: its label, then the answer at `answer` in the form's
+// answers (kNoAnswer: the label alone).
+inline constexpr int kNoAnswer = -1;
+struct ApplicationLine {
+  Text label;
+  int answer = kNoAnswer;
+};
+
+// Every line of one application of `kind`, header and body, in file order.
+std::vector<ApplicationLine> ApplicationTemplate(ApplicantKind kind);
 
 // The file an application of `handle` goes to: its first eight characters, with '/' and '\'
 // made '_' so that the file stays in the current folder, then ".APP".

@@ -13,16 +13,20 @@ struct OptionSpec {
   char short_name;             // 0: none
   CommandAction action;        // Run: the option sets something and the reading goes on
   std::string CommandLine::*value = nullptr;  // where the option's value goes, for one that takes one
+  bool CommandLine::*flag = nullptr;          // what a switch turns on
 };
 
 constexpr OptionSpec kOptions[] = {
     {"help", 'h', CommandAction::ShowHelp},
     {"version", 'V', CommandAction::ShowVersion},
     {"folder", 0, CommandAction::Run, &CommandLine::folder},
+    {"list", 0, CommandAction::Run, nullptr, &CommandLine::list},
+    {"json", 0, CommandAction::Run, nullptr, &CommandLine::json},
 };
 
 constexpr std::string_view kHelp =
     "Usage: dravapp [OPTION]\n"
+    "  or:  dravapp --list [--json] [DIR]\n"
     "Apply to the art group dravlens tovask: pick what you apply as on the menu,\n"
     "fill in the form over the group's ANSI art, and your application is written\n"
     "to a file.\n"
@@ -30,6 +34,10 @@ constexpr std::string_view kHelp =
     "Options:\n"
     "      --folder DIR  write the applications into the folder DIR instead of\n"
     "                    the current folder\n"
+    "      --list [DIR]  list the applications in DIR (or --folder's, or the\n"
+    "                    current folder): file, handle, kind, when written,\n"
+    "                    how many applications the file holds, size\n"
+    "      --json        with --list: as JSON, each application's text in UTF-8\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "\n"
@@ -69,21 +77,34 @@ const OptionSpec* ShortOption(char name) {
   return nullptr;
 }
 
-CommandLine UsageError(std::string error) { return {CommandAction::UsageError, std::move(error), {}}; }
+CommandLine Decided(CommandAction action, std::string error = {}) {
+  CommandLine command;
+  command.action = action;
+  command.error = std::move(error);
+  return command;
+}
+
+CommandLine UsageError(std::string error) { return Decided(CommandAction::UsageError, std::move(error)); }
 
 }  // namespace
 
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
   CommandLine command;
   bool options_ended = false;
+  std::optional<std::string_view> operand;  // the folder to list: an argument after --list
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     if (!options_ended && argument == "--") {
       options_ended = true;
       continue;
     }
-    if (options_ended || argument.size() < 2 || argument[0] != '-')
-      return UsageError("unexpected argument " + QuotedArgument(argument) + "; dravapp takes no arguments");
+    if (options_ended || argument.size() < 2 || argument[0] != '-') {
+      if (!command.list)
+        return UsageError("unexpected argument " + QuotedArgument(argument) + "; dravapp takes no arguments");
+      if (operand) return UsageError("unexpected argument " + QuotedArgument(argument) + "; --list takes one folder");
+      operand = argument;
+      continue;
+    }
 
     const OptionSpec* option = nullptr;
     std::string_view name;
@@ -101,11 +122,21 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     if (!option) return UsageError("unknown option " + QuotedArgument(argument));
     if (!option->value) {
       if (value) return UsageError("option '--" + std::string(name) + "' takes no value");
-      return {option->action, {}, {}};
+      if (option->flag) {
+        command.*(option->flag) = true;
+        continue;
+      }
+      return Decided(option->action);
     }
     if (!value && i + 1 < arguments.size()) value = arguments[++i];
     if (!value || value->empty()) return UsageError("option '--" + std::string(option->long_name) + "' needs a value");
     command.*(option->value) = std::string(*value);
+  }
+  if (command.json && !command.list) return UsageError("option '--json' goes with '--list'");
+  if (command.list) {
+    if (operand && operand->empty()) return UsageError("the folder to list is an empty name");
+    command.action = CommandAction::List;
+    command.list_folder = operand ? std::string(*operand) : !command.folder.empty() ? command.folder : ".";
   }
   return command;
 }

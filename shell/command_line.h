@@ -7,17 +7,21 @@
 
 namespace dravapp {
 
-enum class CommandAction { Run, ShowHelp, ShowVersion, UsageError };
+enum class CommandAction { Run, ShowHelp, ShowVersion, UsageError, List };
 
 struct CommandLine {
   CommandAction action = CommandAction::Run;
   std::string error;   // with UsageError: what was wrong, one line without its ending
   std::string folder;  // --folder: where the applications go; empty: the current folder
+  bool list = false;   // --list: show what the folder holds instead of running
+  bool json = false;   // --json, with --list: as JSON
+  std::string list_folder;  // with List: the folder to list ("." for the current one)
 };
 
 // The arguments after the program's name, read in order: the first that decides (a help or
 // version option, an unknown option, an argument the program does not take) decides. A
-// --folder given more than once: the last one holds.
+// --folder given more than once: the last one holds. With --list, one argument may name the
+// folder to list (else --folder's, else the current one).
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 
 std::string HelpText();     // for stdout, ending in a new line

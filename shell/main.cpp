@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "platform/dos/folder.h"
+#include "platform/dos/folder_entries.h"
 #include "platform/terminal/terminal_host.h"
 #include "shell/command_line.h"
+#include "shell/inbox_listing.h"
 #include "shell/program.h"
 
 namespace {
 
-// Help and version go to stdout; a stdout that cannot take them (a full disk, a closed pipe)
+// Help, version and listings go to stdout; a stdout that cannot take them (a full disk, a closed pipe)
 // is a failure, not a silent success.
 int Print(const std::string& text) {
   if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
@@ -22,6 +24,18 @@ int Print(const std::string& text) {
     return 1;
   }
   return 0;
+}
+
+int List(const dravapp::CommandLine& command) {
+  std::vector<dravapp::FolderEntry> entries;
+  const std::string wrong = dravapp::ReadFolderEntries(command.list_folder, entries);
+  if (!wrong.empty()) {
+    std::fprintf(stderr, "dravapp: the folder %s cannot be listed: %s\n",
+                 dravapp::QuotedArgument(command.list_folder).c_str(), wrong.c_str());
+    return 1;
+  }
+  const auto format = command.json ? dravapp::ListingFormat::Json : dravapp::ListingFormat::Table;
+  return Print(dravapp::ListingText(command.list_folder, entries, format));
 }
 
 }  // namespace
@@ -37,6 +51,8 @@ int main(int argc, char** argv) {
     case dravapp::CommandAction::UsageError:
       std::fputs(dravapp::UsageErrorText(command).c_str(), stderr);
       return dravapp::kUsageErrorExitCode;
+    case dravapp::CommandAction::List:
+      return List(command);
     case dravapp::CommandAction::Run:
       break;
   }

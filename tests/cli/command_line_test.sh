@@ -20,6 +20,10 @@ cases=(
   "--folder $CHECK_DIR/file|1||dravapp: the folder '$CHECK_DIR/file' is not a folder"
   "--folder $CHECK_DIR/file/x|1||dravapp: the folder '$CHECK_DIR/file/x' cannot be reached: Not a directory"
   "--folder $CHECK_DIR/inbox|1||dravapp: stdin and stdout must be a terminal"
+  "--list $CHECK_DIR/inbox|0|FILE  HANDLE  KIND  WRITTEN  APPS  SIZE|"
+  "--list --json $CHECK_DIR/inbox|0|{\"folder\": \"$CHECK_DIR/inbox\", \"files\": []}|"
+  "--list $CHECK_DIR/none|1||dravapp: the folder '$CHECK_DIR/none' cannot be listed: No such file or directory"
+  "--json|2||dravapp: option '--json' goes with '--list'"
 )
 touch "$CHECK_DIR/file"
 mkdir "$CHECK_DIR/inbox"
@@ -56,7 +60,8 @@ fi
 
 # A stdout that cannot take the text is an error, not a success.
 if [ -w /dev/full ]; then
-  for arguments in --help --version; do
+  for arguments in --help --version "--list $CHECK_DIR/inbox"; do
+    # shellcheck disable=SC2086  # the arguments split on blanks
     "$program" $arguments </dev/null >/dev/full 2>"$CHECK_DIR/err"
     got=$?
     [ "$got" = 1 ] || fail "'$arguments' >/dev/full: exit code $got, expected 1"

@@ -16,6 +16,8 @@ struct CommandCase {
   CommandAction action;
   std::string error;   // with UsageError
   std::string folder = {};  // with Run
+  std::string list_folder = {};  // with List
+  bool json = false;
 };
 
 const std::vector<CommandCase> kCommandCases = {
@@ -59,6 +61,22 @@ const std::vector<CommandCase> kCommandCases = {
     {{"--folder", ""}, CommandAction::UsageError, "option '--folder' needs a value", ""},
     {{"--folder", "inbox", "extra"}, CommandAction::UsageError, "unexpected argument 'extra'; dravapp takes no arguments", ""},
     {{"--fold", "inbox"}, CommandAction::UsageError, "unknown option '--fold'", ""},
+    // --list: the folder after it, else --folder's, else the current one; names starting with
+    // '-' after "--".
+    {{"--list"}, CommandAction::List, "", "", "."},
+    {{"--list", "/srv/inbox"}, CommandAction::List, "", "", "/srv/inbox"},
+    {{"--list", "--json", "in box"}, CommandAction::List, "", "", "in box", true},
+    {{"--json", "--list"}, CommandAction::List, "", "", ".", true},
+    {{"--folder", "/srv/inbox", "--list"}, CommandAction::List, "", "/srv/inbox", "/srv/inbox"},
+    {{"--folder", "/srv/inbox", "--list", "old"}, CommandAction::List, "", "/srv/inbox", "old"},
+    {{"--list", "--", "-inbox"}, CommandAction::List, "", "", "-inbox"},
+    {{"--list", "--help"}, CommandAction::ShowHelp, ""},
+    {{"--list", "a", "b"}, CommandAction::UsageError, "unexpected argument 'b'; --list takes one folder"},
+    {{"inbox", "--list"}, CommandAction::UsageError, "unexpected argument 'inbox'; dravapp takes no arguments"},
+    {{"--list", ""}, CommandAction::UsageError, "the folder to list is an empty name"},
+    {{"--list", "-x"}, CommandAction::UsageError, "unknown option '-x'"},
+    {{"--list=x"}, CommandAction::UsageError, "option '--list' takes no value"},
+    {{"--json"}, CommandAction::UsageError, "option '--json' goes with '--list'"},
 };
 
 class CommandLineTest : public ::testing::TestWithParam<CommandCase> {};
@@ -68,13 +86,15 @@ TEST_P(CommandLineTest, DecidesAsTheFirstDecidingArgumentSays) {
   EXPECT_EQ(command.action, GetParam().action);
   EXPECT_EQ(command.error, GetParam().error);
   EXPECT_EQ(command.folder, GetParam().folder);
+  EXPECT_EQ(command.list_folder, GetParam().list_folder);
+  EXPECT_EQ(command.json, GetParam().json);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, ::testing::ValuesIn(kCommandCases));
 
 TEST(CommandLineTexts, HelpNamesTheOptionsKeysFileAndEnvironment) {
   const std::string help = HelpText();
-  for (const char* part : {"Usage: dravapp", "--help", "--version", "--folder DIR", "Escape", "Enter", "Alt+D", "Ctrl-C", ".APP",
+  for (const char* part : {"Usage: dravapp", "--help", "--version", "--folder DIR", "--list [DIR]", "--json", "Escape", "Enter", "Alt+D", "Ctrl-C", ".APP",
                            "current folder", "TERM", "LANG", "LC_ALL", "NO_COLOR", "dravapp(1)"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
   EXPECT_EQ(help.back(), '\n');

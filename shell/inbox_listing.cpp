@@ -1,0 +1,200 @@
+// `dravapp --list`: each entry read back as applications where it is one, shown as a table for
+// people or as JSON for scripts.
+#include "shell/inbox_listing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <string_view>
+
+#include "applications/application_reader.h"
+#include "platform/pc/cp437.h"
+
+namespace dravapp {
+
+namespace {
+
+std::string Hex(const char* format, unsigned value) {
+  char text[12];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// Characters that are not controls but reorder or break the text around them: the bidi
+// controls, the line and paragraph separators, the byte order mark.
+bool TurnsTextAround(char32_t c) {
+  return (c >= 0x200E && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
+         c == 0x061C || c == 0xFEFF;
+}
+
+std::size_t Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+std::string TimeText(std::int64_t unix_s, bool utc) {
+  const std::time_t t = static_cast<std::time_t>(unix_s);
+  std::tm parts{};
+  if (utc ? !gmtime_r(&t, &parts) : !localtime_r(&t, &parts)) return "?";
+  char text[32];
+  std::strftime(text, sizeof text, utc ? "%Y-%m-%dT%H:%M:%SZ" : "%Y-%m-%d %H:%M", &parts);
+  return text;
+}
+
+std::size_t Columns(std::string_view utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::string JsonString(std::string_view utf8) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t start = i;
+    const std::optional<char32_t> c = NextUtf8(utf8, i);
+    if (!c) {  // not reached: every text here is UTF-8 already
+      out += "\\ufffd";
+      i = start + 1;
+      continue;
+    }
+    if (*c == '"' || *c == '\\') {
+      out += '\\';
+      out += static_cast<char>(*c);
+    } else if (*c == '\r') {
+      out += "\\r";
+    } else if (*c == '\n') {
+      out += "\\n";
+    } else if (*c < 0x20 || (*c >= 0x7F && *c <= 0x9F) || TurnsTextAround(*c)) {
+      out += Hex("\\u%04x", static_cast<unsigned>(*c));
+    } else {
+      out.append(utf8.substr(start, i - start));
+    }
+  }
+  return out + "\"";
+}
+
+struct Row {
+  std::string file, handle, kind, written, applications, size;
+};
+
+std::string_view VerdictWord(const FolderEntry& entry, const FileReading& reading) {
+  switch (entry.type) {
+    case EntryType::Folder: return "folder";
+    case EntryType::Link: return "link";
+    case EntryType::Special: return "special";
+    case EntryType::Unreadable: return "unreadable";
+    case EntryType::File: break;
+  }
+  switch (reading.verdict) {
+    case FileVerdict::Applications: return "applications";
+    case FileVerdict::Empty: return "empty";
+    case FileVerdict::Torn: return "torn";
+    case FileVerdict::Foreign: return "not an application";
+  }
+  return "not an application";
+}
+
+std::string TableRow(const Row& row, const Row& widths) {
+  auto pad = [](std::string text, std::size_t width, bool right) {
+    const std::size_t have = Columns(text);
+    const std::string fill(width > have ? width - have : 0, ' ');
+    return right ? fill + text : text + fill;
+  };
+  std::string line = pad(row.file, widths.file.size(), false) + "  " + pad(row.handle, widths.handle.size(), false) +
+                     "  " + pad(row.kind, widths.kind.size(), false) + "  " +
+                     pad(row.written, widths.written.size(), false) + "  " +
+                     pad(row.applications, widths.applications.size(), true) + "  " +
+                     pad(row.size, widths.size.size(), true);
+  line.erase(line.find_last_not_of(' ') + 1);
+  return line + "\n";
+}
+
+std::string Table(const std::vector<FolderEntry>& entries) {
+  std::vector<Row> rows = {{"FILE", "HANDLE", "KIND", "WRITTEN", "APPS", "SIZE"}};
+  for (const FolderEntry& entry : entries) {
+    const FileReading reading = entry.type == EntryType::File ? ReadApplicationFile(entry.contents) : FileReading{};
+    Row row{VisibleName(entry.name), "-", std::string(VerdictWord(entry, reading)), "-", "-", "-"};
+    if (!reading.applications.empty()) {
+      const ReadApplication& last = reading.applications.back();
+      row.handle = Cp437ToUtf8(last.handle);
+      row.applications = std::to_string(reading.applications.size());
+      if (reading.verdict == FileVerdict::Applications) row.kind = std::string(KindWord(last.kind));
+    } else if (reading.verdict == FileVerdict::Torn || reading.verdict == FileVerdict::Empty) {
+      row.applications = "0";
+    }
+    if (entry.type == EntryType::Unreadable && !entry.error.empty()) row.kind += ": " + entry.error;
+    if (entry.type != EntryType::Unreadable || entry.written_unix_s != 0) {
+      row.written = TimeText(entry.written_unix_s, false);
+      row.size = std::to_string(entry.size_bytes);
+    }
+    rows.push_back(std::move(row));
+  }
+  Row widths;
+  for (const Row& row : rows) {
+    auto widen = [](std::string& width, const std::string& text) { width.resize(std::max(width.size(), Columns(text)), ' '); };
+    widen(widths.file, row.file);
+    widen(widths.handle, row.handle);
+    widen(widths.kind, row.kind);
+    widen(widths.written, row.written);
+    widen(widths.applications, row.applications);
+    widen(widths.size, row.size);
+  }
+  std::string text;
+  for (const Row& row : rows) text += TableRow(row, widths);
+  return text;
+}
+
+std::string Json(const std::string& folder, const std::vector<FolderEntry>& entries) {
+  std::string text = "{\"folder\": " + JsonString(VisibleName(folder)) + ", \"files\": [";
+  bool first = true;
+  for (const FolderEntry& entry : entries) {
+    const FileReading reading = entry.type == EntryType::File ? ReadApplicationFile(entry.contents) : FileReading{};
+    text += first ? "\n" : ",\n";
+    first = false;
+    text += "  {\"file\": " + JsonString(VisibleName(entry.name));
+    text += ", \"type\": " + JsonString(VerdictWord(entry, reading));
+    text += ", \"size\": " + std::to_string(entry.size_bytes);
+    text += ", \"written\": " + JsonString(TimeText(entry.written_unix_s, true));
+    text += ", \"written_unix\": " + std::to_string(entry.written_unix_s);
+    if (entry.type == EntryType::Unreadable) text += ", \"error\": " + JsonString(entry.error);
+    if (reading.verdict == FileVerdict::Torn) text += ", \"torn_at\": " + std::to_string(reading.torn_at);
+    text += ", \"applications\": [";
+    for (std::size_t i = 0; i < reading.applications.size(); ++i) {
+      const ReadApplication& a = reading.applications[i];
+      text += i == 0 ? "\n" : ",\n";
+      text += "    {\"handle\": " + JsonString(Cp437ToUtf8(a.handle)) + ", \"kind\": " + JsonString(KindWord(a.kind)) +
+              ", \"offset\": " + std::to_string(a.offset) + ", \"size\": " + std::to_string(a.size) +
+              ", \"text\": " + JsonString(ApplicationTextToUtf8(std::string_view(entry.contents).substr(a.offset, a.size))) +
+              "}";
+    }
+    text += reading.applications.empty() ? "]}" : "\n  ]}";
+  }
+  return text + (first ? "]}\n" : "\n]}\n");
+}
+
+}  // namespace
+
+std::string VisibleName(const std::string& name) {
+  const std::string_view bytes = name;
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t start = i;
+    std::optional<char32_t> c = NextUtf8(bytes, i);
+    // Overlong forms and surrogates are not UTF-8 either; a terminal may read them otherwise.
+    if (c && (*c > 0x10FFFF || (*c >= 0xD800 && *c <= 0xDFFF) || i - start != Utf8Length(*c))) c.reset();
+    if (!c) {
+      out += Hex("\\x%02X", static_cast<unsigned char>(bytes[start]));
+      i = start + 1;
+    } else if (*c < 0x20 || *c == 0x7F) {
+      out += Hex("\\x%02X", static_cast<unsigned>(*c));
+    } else if ((*c >= 0x80 && *c <= 0x9F) || TurnsTextAround(*c)) {
+      out += Hex("\\u%04X", static_cast<unsigned>(*c));
+    } else if (*c == '\\') {
+      out += "\\\\";
+    } else {
+      out.append(bytes.substr(start, i - start));
+    }
+  }
+  return out;
+}
+
+std::string ListingText(const std::string& folder, const std::vector<FolderEntry>& entries, ListingFormat format) {
+  return format == ListingFormat::Json ? Json(folder, entries) : Table(entries);
+}
+
+}  // namespace dravapp
