@@ -1,90 +1,180 @@
-// The link pacer: queries after frames, answers counted off in order, time-outs for terminals
-// that do not answer, and the rate measured by the answers for when queries have stopped.
+// The link pacer: queries after frames, answers counted off in order, the link's distance and
+// rate measured from their timing, time-outs for terminals that do not answer.
 #include "platform/terminal/link_pacer.h"
 
 #include <algorithm>
 
 namespace dravapp {
 
+namespace {
+
+using Seconds = std::chrono::duration<double>;
+
+double SecondsOf(LinkPacer::Clock::duration d) { return std::chrono::duration_cast<Seconds>(d).count(); }
+
+}  // namespace
+
+double LinkPacer::Backlog() const {
+  const double in_flight = static_cast<double>(sent_ - delivered_);
+  return in_flight - rate_ * SecondsOf(RoundTrip());
+}
+
+LinkPacer::Clock::duration LinkPacer::AnswerWait(const Asked& asked) const {
+  if (rate_ <= 0) return kAnswerWait;
+  const double expected = static_cast<double>(asked.upto - delivered_) / rate_ + SecondsOf(RoundTrip());
+  const auto wait = std::chrono::duration_cast<Clock::duration>(Seconds(4 * expected));
+  return std::clamp<Clock::duration>(wait, kLeastAnswerWait, kAnswerWait);
+}
+
 void LinkPacer::Expire(Clock::time_point now) {
-  if (!enabled_ || asked_.empty()) return;
-  const auto waited = now - asked_.front();
-  if (!answered_ever_ && waited >= kFirstAnswerWait) {
-    enabled_ = false;  // it does not answer: frames are sent as they come, as without pacing
-    asked_.clear();
-    measuring_.clear();
-  } else if (waited >= kAnswerWait) {
-    // Given up together, so that the next answer is counted for the next query and its bytes.
-    asked_.clear();
-    measuring_.clear();
+  if (!Asking() || asked_.empty()) return;
+  const auto waited = now - asked_.front().at;
+  if (state_ == State::Unheard && waited >= kFirstAnswerWait) {
+    state_ = State::Off;  // it does not answer: frames are sent as they come, as without pacing
+  } else if (state_ == State::Heard && waited >= AnswerWait(asked_.front())) {
+    // It answered before and no longer does: paced by what it showed of the link from now on.
+    state_ = rate_ > 0 ? State::Paced : State::Off;
+  } else {
+    return;
   }
+  asked_.clear();
+  delivered_ = sent_;
+  unasked_bytes_ = 0;
+  first_unasked_write_.reset();
+  free_at_.reset();
 }
 
 bool LinkPacer::MaySend(Clock::time_point now) {
-  if (estimating_) return !Behind(now);
   Expire(now);
-  return !enabled_ || asked_.empty();
+  switch (state_) {
+    case State::Unheard:
+    case State::Off: return true;
+    case State::Paced: return !Behind(now);
+    case State::Heard: break;
+  }
+  if (asked_.empty()) return true;
+  // Behind: more is waiting to be carried than the link takes in a step.
+  return Backlog() <= rate_ * SecondsOf(kStep);
 }
 
 std::string LinkPacer::Wrap(std::string frame, Clock::time_point now) {
-  if (estimating_) {
-    if (rate_ > 0 && !frame.empty()) {
-      const auto start = free_at_ && *free_at_ > now ? *free_at_ : now;
-      free_at_ = start + std::chrono::duration_cast<Clock::duration>(
-                             std::chrono::duration<double>(static_cast<double>(frame.size()) / (rate_ * kPacedShare)));
-    }
+  if (frame.empty()) return frame;
+  if (state_ == State::Paced) {
+    const auto start = free_at_ && *free_at_ > now ? *free_at_ : now;
+    free_at_ = start + std::chrono::duration_cast<Clock::duration>(
+                           Seconds(static_cast<double>(frame.size()) / (rate_ * kPacedShare)));
     return frame;
   }
-  if (!enabled_) return frame;
+  if (!Asking()) return frame;
   if (!first_unasked_write_) first_unasked_write_ = now;
   unasked_bytes_ += frame.size();
+  sent_ += frame.size();
   if (unasked_bytes_ >= kQueryAfter_bytes) frame += QueryUnasked(now);
   return frame;
 }
 
 std::string LinkPacer::QueryUnasked(Clock::time_point now) {
-  if (!enabled_ || estimating_ || unasked_bytes_ == 0) return {};
-  measuring_.push_back({first_unasked_write_.value_or(now), unasked_bytes_});
+  if (!Asking() || unasked_bytes_ == 0) return {};
+  const Clock::time_point first_write = first_unasked_write_.value_or(now);
+  // The rate of the bytes up to this query is timed from the answer before it; on a link that
+  // had nothing in flight, from their first write.
+  Clock::time_point since = first_write;
+  if (sent_ - unasked_bytes_ > delivered_) {
+    if (last_answer_) since = *last_answer_;
+    else if (!asked_.empty()) since = asked_.front().delivered_time;
+  }
+  // Busy: what is in flight is more than the link holds, as far as is known yet.
+  const bool busy = (rate_ > 0 && Backlog() > 0) || last_queueing_ > kStep;
+  asked_.push_back(Asked{now, sent_, delivered_, since, busy});
   unasked_bytes_ = 0;
   first_unasked_write_.reset();
-  asked_.push_back(now);
   return std::string(kQuery);
 }
 
+void LinkPacer::TakeRoundTrip(Clock::duration sample) {
+  if (!round_trip_ || sample < *round_trip_) round_trip_ = sample;
+}
+
+void LinkPacer::TakeRate(double rate, bool busy) {
+  // While the link was not kept busy the figure is the program's own pace, not the link's: it
+  // may raise the estimate, never lower it.
+  if (!busy && rate <= rate_) return;
+  samples_.push_back(Sample{rate, busy});
+  if (samples_.size() > kRateSamples) samples_.pop_front();
+  rate_ = 0;
+  for (const Sample& sample : samples_) rate_ = std::max(rate_, sample.rate);
+}
+
 void LinkPacer::Answered(Clock::time_point now) {
-  if (asked_.empty()) return;
+  if (!Asking() || asked_.empty()) return;
+  const Asked asked = asked_.front();
   asked_.pop_front();
-  answered_ever_ = true;
-  if (measuring_.empty()) return;
-  const Asked batch = measuring_.front();
-  measuring_.pop_front();
-  // The round trip is in the time too, so the figure is at most the link's own rate.
-  const double seconds = std::chrono::duration<double>(now - batch.first_write).count();
-  if (seconds > 0 && batch.bytes >= kMeasureFrom_bytes) rate_ = std::max(rate_, static_cast<double>(batch.bytes) / seconds);
+  state_ = State::Heard;
+  const bool distance_known = round_trip_.has_value();
+  TakeRoundTrip(now - asked.at);
+  last_queueing_ = (now - asked.at) - *round_trip_;
+
+  // Figures each no faster than the link: the bytes answered for since this query's
+  // predecessor was answered, over that time (BBR's delivery rate); and the bytes between the
+  // last answer and this one, over the longer of the times between the answers and between
+  // the queries (answers read together do not make the link faster).
+  double rate = 0;
+  const std::size_t since_then = asked.upto - asked.delivered_then;
+  const double since_seconds = SecondsOf(now - asked.delivered_time);
+  if (since_then >= kMeasureFrom_bytes && since_seconds > 0) rate = static_cast<double>(since_then) / since_seconds;
+  const std::size_t bytes = asked.upto - delivered_;
+  if (last_answer_ && bytes >= kMeasureFrom_bytes) {
+    const double between = std::max(SecondsOf(now - *last_answer_), SecondsOf(asked.at - last_answered_query_));
+    if (between >= 0.001) rate = std::max(rate, static_cast<double>(bytes) / between);
+  }
+  // And, once an earlier answer told the link's distance, the bytes since the last answer over
+  // the time their answer came back later than that, but at least a step: over a far link that
+  // carries them at once this is the most that is known of its rate (a frame a step).
+  if (distance_known && bytes >= kMeasureFrom_bytes)
+    rate = std::max(rate, static_cast<double>(bytes) / SecondsOf(std::max<Clock::duration>(last_queueing_, kStep)));
+  if (rate > 0) TakeRate(rate, asked.busy || last_queueing_ > kStep);
+
+  delivered_ = asked.upto;
+  last_answer_ = now;
+  last_answered_query_ = asked.at;
+}
+
+void LinkPacer::Heard(Clock::time_point asked, Clock::time_point now) {
+  if (!Asking()) return;
+  state_ = State::Heard;
+  TakeRoundTrip(now - asked);
+  if (!last_answer_ || now > *last_answer_) {
+    last_answer_ = now;
+    last_answered_query_ = asked;
+  }
 }
 
 void LinkPacer::StopAsking() {
-  estimating_ = true;
+  state_ = rate_ > 0 ? State::Paced : State::Off;
   asked_.clear();
-  measuring_.clear();
+  delivered_ = sent_;
   unasked_bytes_ = 0;
   first_unasked_write_.reset();
   free_at_.reset();
 }
 
 bool LinkPacer::Behind(Clock::time_point now) {
-  if (estimating_) {
-    if (free_at_ && now >= *free_at_) free_at_.reset();
-    return free_at_.has_value();
-  }
   Expire(now);
-  return enabled_ && !asked_.empty();
+  switch (state_) {
+    case State::Off: return false;
+    case State::Paced:
+      if (free_at_ && now >= *free_at_) free_at_.reset();
+      return free_at_.has_value();
+    case State::Unheard:
+    case State::Heard: return !asked_.empty();
+  }
+  return false;
 }
 
 std::optional<LinkPacer::Clock::time_point> LinkPacer::GiveUpAt() const {
-  if (estimating_) return free_at_;
-  if (!enabled_ || asked_.empty()) return std::nullopt;
-  return asked_.front() + (answered_ever_ ? kAnswerWait : kFirstAnswerWait);
+  if (state_ == State::Paced) return free_at_;
+  if (!Asking() || asked_.empty()) return std::nullopt;
+  return asked_.front().at + (state_ == State::Unheard ? Clock::duration(kFirstAnswerWait) : AnswerWait(asked_.front()));
 }
 
 }  // namespace dravapp

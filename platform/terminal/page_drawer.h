@@ -47,6 +47,8 @@ class PageDrawer {
   virtual void LinkAnswered() = 0;
   // The terminal owes an answer to a question asked.
   virtual bool AnswerOwed() const { return false; }
+  // The link's least round trip as the answers measured it (zero: not known).
+  virtual Clock::duration RoundTrip() const { return {}; }
   // Sends a drawing held back, when the link has room for it now.
   virtual void Poll() = 0;
   // Sends a drawing held back, whatever the link (the program ends).

@@ -76,16 +76,18 @@ class TerminalDrawer final : public PageDrawer {
   void Bell() override { WriteOut(caps_.bel.empty() ? std::string("\a") : caps_.bel); }
 
   void LinkAnswered() override {
-    if (probe_.StatusAnswered()) return;
-    pacer_.Answered(Clock::now());
+    if (probe_.StatusAnswered()) pacer_.Heard(probe_asked_, Clock::now());
+    else pacer_.Answered(Clock::now());
     Poll();
   }
+  Clock::duration RoundTrip() const override { return pacer_.RoundTrip(); }
 
   // The 16 colours are pinned where the terminal lets them be set, and then drawn with the
   // short 16-colour codes; a terminal whose entry says 8 colours may show 256 after all.
   bool StartProbe() override {
     if (!caps_.ansi_sgr || depth_ == ColourDepth::Monochrome) return false;
-    WriteOut(probe_.Start(Clock::now()));
+    probe_asked_ = Clock::now();
+    WriteOut(probe_.Start(probe_asked_));
     return true;
   }
   bool AnswerOwed() const override { return probe_.StatusOwed() || pacer_.AnswerOwed(); }
@@ -140,6 +142,7 @@ class TerminalDrawer final : public PageDrawer {
   ColourDepth depth_;  // without the pinned palette, as the last screen shows it
   TerminalSize size_;
   PaletteProbe probe_;
+  Clock::time_point probe_asked_{};
   LinkPacer pacer_;
   TextPage page_;
   CursorState cursor_;

@@ -149,7 +149,9 @@ class TerminalHost::Session final : private InputLink {
     if (!drawer_->Behind()) return;
     const Clock::time_point since = pump_.PcNow();
     pump_.WaitWhile([this] { return drawer_->Behind() && !too_small_; }, input);
-    waited_for_link_ += pump_.PcNow() - since;
+    // The answer came back the link's distance after the terminal showed the page, and the next
+    // page goes that distance too: only the time the link took beyond it stops the PC's clock.
+    waited_for_link_ += std::max(Clock::duration::zero(), pump_.PcNow() - since - drawer_->RoundTrip());
   }
   std::optional<std::size_t> Read(char* buffer, std::size_t size) override { return tty::Read(buffer, size); }
   void HangUp() override { GiveBackAndDie(SIGHUP); }

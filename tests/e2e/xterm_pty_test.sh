@@ -45,6 +45,14 @@ def run(column):
     except subprocess.TimeoutExpired:
         proc.kill()
         sys.exit("FAIL: the program did not end (column %d)" % column)
+    while True:  # what it wrote before it ended and was not read yet
+        try:
+            chunk = os.read(leader, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        out += chunk
     os.close(leader)
     return proc.returncode, proc.stderr.read().decode(), out, answered
 

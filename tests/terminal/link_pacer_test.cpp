@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace dravapp {
 namespace {
@@ -14,18 +18,6 @@ using std::chrono::milliseconds;
 const std::string kFrame(200, 'x');
 
 bool Asks(const std::string& sent) { return sent.ends_with(LinkPacer::kQuery); }
-
-TEST(LinkPacer, AFrameWaitsForTheAnswerToTheOneBefore) {
-  LinkPacer pacer(true);
-  const Clock::time_point t0{};
-  ASSERT_TRUE(pacer.MaySend(t0));
-  EXPECT_TRUE(Asks(pacer.Wrap(kFrame, t0)));
-  EXPECT_FALSE(pacer.MaySend(t0 + milliseconds(50)));
-  EXPECT_TRUE(pacer.Behind(t0 + milliseconds(50)));
-  pacer.Answered(t0);
-  EXPECT_TRUE(pacer.MaySend(t0 + milliseconds(60)));
-  EXPECT_FALSE(pacer.Behind(t0 + milliseconds(60)));
-}
 
 TEST(LinkPacer, SmallFramesAskOnlyOnceEnoughHasGone) {
   LinkPacer pacer(true);
@@ -47,26 +39,18 @@ TEST(LinkPacer, SmallFramesAskOnlyOnceEnoughHasGone) {
 TEST(LinkPacer, ATerminalThatNeverAnswersIsNotWaitedFor) {
   LinkPacer pacer(true);
   const Clock::time_point t0{};
-  pacer.Wrap(kFrame, t0);
+  EXPECT_TRUE(Asks(pacer.Wrap(kFrame, t0)));
   EXPECT_EQ(pacer.GiveUpAt(), t0 + LinkPacer::kFirstAnswerWait);
-  EXPECT_FALSE(pacer.MaySend(t0 + LinkPacer::kFirstAnswerWait - milliseconds(1)));
-  EXPECT_TRUE(pacer.MaySend(t0 + LinkPacer::kFirstAnswerWait));
-  // From then on frames go as they come, with no queries.
-  EXPECT_EQ(pacer.Wrap(kFrame, t0 + milliseconds(2100)), kFrame);
-  EXPECT_FALSE(pacer.Behind(t0 + milliseconds(2100)));
+  // Before its first answer nothing is held back, but the screen may be behind.
+  EXPECT_TRUE(pacer.MaySend(t0 + milliseconds(10)));
+  EXPECT_TRUE(pacer.Behind(t0 + LinkPacer::kFirstAnswerWait - milliseconds(1)));
+  EXPECT_FALSE(pacer.Behind(t0 + LinkPacer::kFirstAnswerWait));
+  // From then on frames go as they come, with no queries, and a late answer changes nothing.
+  pacer.Answered(t0 + milliseconds(1100));
+  EXPECT_EQ(pacer.Wrap(kFrame, t0 + milliseconds(1200)), kFrame);
+  EXPECT_FALSE(pacer.Behind(t0 + milliseconds(1200)));
+  EXPECT_FALSE(pacer.AnswerOwed());
   EXPECT_EQ(LinkPacer(false).Wrap(kFrame, t0), kFrame);
-}
-
-TEST(LinkPacer, AnAnswerLostAfterOthersCameIsGivenUpLater) {
-  LinkPacer pacer(true);
-  const Clock::time_point t0{};
-  pacer.Wrap(kFrame, t0);
-  pacer.Answered(t0);
-  pacer.Wrap(kFrame, t0 + milliseconds(100));
-  // A slow link: longer than the first answer's wait is still waited for.
-  EXPECT_FALSE(pacer.MaySend(t0 + milliseconds(100) + LinkPacer::kFirstAnswerWait));
-  EXPECT_TRUE(pacer.MaySend(t0 + milliseconds(100) + LinkPacer::kAnswerWait));
-  EXPECT_TRUE(Asks(pacer.Wrap(kFrame, t0 + milliseconds(100) + LinkPacer::kAnswerWait)));
 }
 
 // Once queries stop, frames are paced by the fastest rate the answers measured.
@@ -119,43 +103,207 @@ TEST(LinkPacer, WithoutQueriesFramesArePacedByTheMeasuredRate) {
   }
 }
 
-// The rate is the fastest one measured: a frame answered late (the reader was slow to start,
-// the answer came after a pause) does not slow the estimate, and a few bytes answered at once
-// (a typed letter, read in the same tick as the query) do not speed it up.
-TEST(LinkPacer, TheMeasuredRateIsTheFastestOfTheAnswers) {
+// An answer given up for is forgotten with its bytes: the terminal stopped answering, so no
+// more is asked, frames are paced by the rate it showed, and a late answer pairs with nothing.
+TEST(LinkPacer, AnAnswerGivenUpForEndsTheAsking) {
   LinkPacer pacer(true);
   const Clock::time_point t0{};
-  pacer.Wrap(std::string(LinkPacer::kMeasureFrom_bytes - 1, 'x'), t0);
-  pacer.Answered(t0 + milliseconds(1));
-  EXPECT_EQ(pacer.MeasuredRate(), 0);
   pacer.Wrap(std::string(1000, 'x'), t0);
-  pacer.Answered(t0 + milliseconds(1000));
-  pacer.Wrap(std::string(1000, 'x'), t0 + milliseconds(2000));
-  pacer.Answered(t0 + milliseconds(2500));
-  pacer.Wrap(std::string(1000, 'x'), t0 + milliseconds(3000));
-  pacer.Answered(t0 + milliseconds(5000));
-  EXPECT_NEAR(pacer.MeasuredRate(), 2000, 1e-6);
-  // Small frames that went without a query of their own count with the next that asks.
-  pacer.Wrap("a", t0 + milliseconds(6000));
-  pacer.Wrap(std::string(2999, 'x'), t0 + milliseconds(6100));
-  pacer.Answered(t0 + milliseconds(7000));
-  EXPECT_NEAR(pacer.MeasuredRate(), 3000, 1e-6);
+  pacer.Answered(t0 + milliseconds(100));
+  EXPECT_NEAR(pacer.MeasuredRate(), 10000, 1e-6);
+  EXPECT_TRUE(Asks(pacer.Wrap(std::string(1000, 'x'), t0 + milliseconds(200))));  // its answer is lost
+  ASSERT_TRUE(pacer.GiveUpAt());
+  const Clock::time_point give_up = *pacer.GiveUpAt();
+  EXPECT_EQ(give_up, t0 + milliseconds(200) + LinkPacer::kLeastAnswerWait);
+  EXPECT_TRUE(pacer.Behind(give_up - milliseconds(1)));
+  EXPECT_TRUE(pacer.AnswerOwed());
+  EXPECT_FALSE(pacer.Behind(give_up));
+  EXPECT_FALSE(pacer.AnswerOwed());
+  EXPECT_EQ(pacer.Wrap(std::string(1000, 'x'), give_up), std::string(1000, 'x'));
+  pacer.Answered(give_up + milliseconds(10));
+  EXPECT_NEAR(pacer.MeasuredRate(), 10000, 1e-6);
+  EXPECT_TRUE(pacer.Behind(give_up + milliseconds(50)));  // 1000 bytes take 111 ms at nine tenths
+  EXPECT_FALSE(pacer.Behind(give_up + milliseconds(112)));
 }
 
-// An answer given up for is forgotten with its bytes: the next answer measures the frame it
-// answers for, not the one given up.
-TEST(LinkPacer, AfterAGiveUpAnswersPairWithTheirOwnFrames) {
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// A link of the test's own: bytes written go through it at its rate (0: at once), one write
+// after another, and reach the terminal its delay later. The terminal answers each query when
+// it gets it (until it stops answering), and the answer takes the delay back.
+class FakeLink {
+ public:
+  struct Terminal {
+    bool answers = true;
+    milliseconds stops_answering_at = std::chrono::hours(1000);
+  };
+  FakeLink(milliseconds delay, double rate, Terminal terminal) : delay_(delay), rate_(rate), terminal_(terminal) {}
+
+  void ChangeRate(double rate) { rate_ = rate; }
+  // `bytes` written at `now`: when the terminal has them all.
+  Clock::time_point Write(const std::string& bytes, Clock::time_point now) {
+    if (carried_ > now) longest_backlog = std::max(longest_backlog, carried_ - now);
+    carried_ = std::max(carried_, now);
+    first_byte_there = carried_ + delay_;
+    if (rate_ > 0)
+      carried_ += std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(static_cast<double>(bytes.size()) / rate_));
+    const Clock::time_point there = carried_ + delay_;
+    if (Asks(bytes) && terminal_.answers && there < Clock::time_point{} + terminal_.stops_answering_at)
+      answers_due_.push_back(there + delay_);
+    return there;
+  }
+  // An answer has come back by `now`.
+  bool TakeAnswer(Clock::time_point now) {
+    if (answers_due_.empty() || answers_due_.front() > now) return false;
+    answers_due_.pop_front();
+    return true;
+  }
+
+  Clock::duration longest_backlog{};  // the longest a write waited behind the bytes before it
+  Clock::time_point first_byte_there{};  // of the last write
+
+ private:
+  milliseconds delay_;
+  double rate_;
+  Terminal terminal_;
+  Clock::time_point carried_{};
+  std::deque<Clock::time_point> answers_due_;
+};
+
+// Two title reveals (a 4 kB picture, then 24 steps of 300 bytes 50 ms apart), each followed
+// by a hold of 2 s, then a last page, driven as the terminal host drives the pacer: a page is
+// held while the link is behind and the latest one goes when it is not; a hold first waits
+// until the terminal has answered for the page, and the PC's clock stands still only for the
+// time the link took beyond its round trip. The start-up question goes first, its answer heard.
+struct RevealRun {
+  int steps_shown[2] = {0, 0};
+  double hold_seen_ms[2] = {0, 0};
+  double latest_send_ms = 0;  // the longest a page waited past its time to be sent
+  double longest_backlog_ms = 0;
+  double rate = 0;
+  double round_trip_ms = 0;
+};
+
+RevealRun RunReveals(milliseconds delay, double rate, FakeLink::Terminal terminal,
+               std::optional<std::pair<milliseconds, double>> rate_change = std::nullopt) {
+  struct Page {
+    int pc_ms;
+    std::size_t bytes;
+    int reveal;
+    bool hold_before;
+  };
+  std::vector<Page> pages;
+  for (int reveal = 0; reveal < 2; ++reveal)
+    for (int step = 0; step < 25; ++step)
+      pages.push_back({reveal * 3200 + step * 50, step == 0 ? 4000u : 300u, reveal, reveal == 1 && step == 0});
+  pages.push_back({6400, 300, 2, true});
+
+  FakeLink link(delay, rate, terminal);
   LinkPacer pacer(true);
-  const Clock::time_point t0{};
-  pacer.Wrap(kFrame, t0);
-  pacer.Answered(t0 + milliseconds(10));
-  pacer.Wrap(std::string(1000, 'x'), t0 + milliseconds(100));  // its answer is lost
-  const Clock::time_point later = t0 + milliseconds(100) + LinkPacer::kAnswerWait;
-  ASSERT_TRUE(pacer.MaySend(later));
-  EXPECT_FALSE(pacer.AnswerOwed());
-  EXPECT_TRUE(Asks(pacer.Wrap(std::string(4000, 'x'), later)));
-  pacer.Answered(later + milliseconds(1000));
-  EXPECT_NEAR(pacer.MeasuredRate(), 4000, 1e-6);
+  RevealRun run;
+  Clock::time_point now{};
+  Clock::duration stood{};
+  bool start_heard = false;
+  std::optional<std::size_t> held;
+  std::vector<std::optional<Clock::time_point>> shown(pages.size());  // the whole page
+  std::vector<std::optional<Clock::time_point>> begun(pages.size());  // its first byte
+  auto send_held = [&] {
+    if (!held || !pacer.MaySend(now)) return;
+    const Page& page = pages[*held];
+    shown[*held] = link.Write(pacer.Wrap(std::string(page.bytes, 'x'), now), now);
+    begun[*held] = link.first_byte_there;
+    run.latest_send_ms = std::max(run.latest_send_ms, Ms(now - (Clock::time_point{} + milliseconds(page.pc_ms) + stood)));
+    if (page.reveal < 2) ++run.steps_shown[page.reveal];
+    held.reset();
+  };
+  auto tick = [&] {
+    now += milliseconds(1);
+    if (rate_change && now >= Clock::time_point{} + rate_change->first) link.ChangeRate(rate_change->second);
+    while (link.TakeAnswer(now)) {
+      if (!start_heard) pacer.Heard(Clock::time_point{}, now);
+      else pacer.Answered(now);
+      start_heard = true;
+    }
+    send_held();
+  };
+
+  link.Write("\x1b]4;15;?\x1b\\" + std::string(LinkPacer::kQuery), now);
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    if (pages[k].hold_before) {
+      const Clock::time_point began = now;
+      for (;;) {
+        send_held();
+        const std::string query = pacer.QueryUnasked(now);
+        if (!query.empty()) link.Write(query, now);
+        if (!held && !pacer.Behind(now)) break;
+        tick();
+      }
+      stood += std::max(Clock::duration{}, now - began - pacer.RoundTrip());
+    }
+    while (now < Clock::time_point{} + milliseconds(pages[k].pc_ms) + stood) tick();
+    held = k;
+    send_held();
+  }
+  while (held) tick();
+  // A hold as the terminal shows it: from the last page it showed whole before it to the first
+  // byte of the next page.
+  for (int reveal = 0; reveal < 2; ++reveal) {
+    std::optional<Clock::time_point> before;
+    std::size_t after = 0;
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+      if (pages[k].reveal == reveal && shown[k]) before = shown[k];
+      if (pages[k].reveal == reveal + 1 && !after) after = k;
+    }
+    run.hold_seen_ms[reveal] = before && begun[after] ? Ms(*begun[after] - *before) : -1;
+  }
+  run.longest_backlog_ms = Ms(link.longest_backlog);
+  run.rate = pacer.MeasuredRate();
+  run.round_trip_ms = Ms(pacer.RoundTrip());
+  return run;
+}
+
+// Distance costs nothing but delay: every step goes at its time, and a hold is seen whole.
+// Only a backlog drops steps, and then the link never queues more than a step's bytes behind.
+TEST(LinkPacer, PacesByTheLinksRateAndDistance) {
+  struct Case {
+    const char* what;
+    int delay_ms;
+    double rate;  // 0: unlimited
+    FakeLink::Terminal terminal;
+    int least_steps;  // shown of each reveal's 25
+    int most_steps;
+    double least_hold_ms, most_hold_ms;  // as seen
+    double most_backlog_ms;              // behind the bytes before a write
+    std::optional<std::pair<milliseconds, double>> rate_change = std::nullopt;
+  };
+  const Case cases[] = {
+      {"near and wide", 0, 0, {}, 25, 25, 1995, 2005, 0},
+      {"far and wide", 300, 0, {}, 25, 25, 1995, 2005, 0},
+      {"far at 125 kB/s", 300, 125000, {}, 25, 25, 1980, 2020, 60},
+      {"near and thin (960 B/s)", 0, 960, {}, 1, 6, 1950, 2350, 350},
+      // Before the first answer the link is not known: a round trip of steps goes behind the picture.
+      {"far and thin (7 kB/s)", 150, 7000, {}, 5, 24, 1950, 2100, 600},
+      {"no answers", 0, 0, {false}, 25, 25, 1995, 2005, 0},
+      {"far, no answers", 150, 0, {false}, 25, 25, 1995, 2005, 0},
+      {"answers stop mid-session", 50, 0, {true, milliseconds(600)}, 25, 25, 1995, 4100, 0},
+      {"125 kB/s, then 7 kB/s", 50, 125000, {}, 5, 25, 1950, 3000, 1000, std::pair{milliseconds(2000), 7000.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RevealRun run = RunReveals(milliseconds(c.delay_ms), c.rate, c.terminal, c.rate_change);
+    for (int reveal = 0; reveal < 2; ++reveal) {
+      SCOPED_TRACE(reveal);
+      EXPECT_GE(run.steps_shown[reveal], c.least_steps);
+      EXPECT_LE(run.steps_shown[reveal], c.most_steps);
+      EXPECT_GE(run.hold_seen_ms[reveal], c.least_hold_ms);
+      EXPECT_LE(run.hold_seen_ms[reveal], c.most_hold_ms);
+    }
+    EXPECT_LE(run.longest_backlog_ms, c.most_backlog_ms);
+    // Over a wide link every step goes at its time.
+    if (c.rate == 0 && c.terminal.stops_answering_at > milliseconds(10000)) EXPECT_LE(run.latest_send_ms, 0.5);
+    if (c.terminal.answers) EXPECT_GT(run.round_trip_ms, 2.0 * c.delay_ms - 0.5);
+  }
 }
 
 }  // namespace
