@@ -64,8 +64,9 @@ if [ -n "$latin1" ]; then
 fi
 
 # A terminal of the xterm family this machine has no entry for runs as xterm-256color, and says
-# so once at the end.
-for term in xterm-kitty foot; do
+# so once at the end. The names are made up, so that no terminfo package can know them.
+for term in xterm-dravapp-made-up foot-dravapp-made-up; do
+  ! infocmp "$term" >/dev/null 2>&1 || e2e_fail "terminfo knows '$term', which was to be unknown"
   e2e_start "TERM=$term"
   e2e_wait_menu
   e2e_keys C-c

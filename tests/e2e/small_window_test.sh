@@ -26,7 +26,8 @@ e2e_tmux resize-window -t e2e -x 80 -y 24
 e2e_wait_text "this one is 80x24"
 sleep 2
 e2e_tmux resize-window -t e2e -x 80 -y 25
-e2e_poll "the page did not come back" test -z "$(e2e_screen | grep -F 'needs a terminal')"
+page_is_back() { ! e2e_screen_has "needs a terminal"; }
+e2e_poll "the page did not come back" page_is_back
 e2e_row_has 1 "APPLICATION FORM" && e2e_fail "the reveal went on while the window was small"
 e2e_wait_row 1 "DRAVLEN'S TOVASK ANSI ARTIST APPLICATION FORM"
 e2e_wait_row 3 "HANDLE                : ····"
