@@ -150,9 +150,11 @@ std::string SauceTail(const SauceFields& fields, SauceKind kind, std::uint32_t d
       PutLittleEndian(record, 0, 4);
       break;
     case SauceKind::kXBin:
+      // Width and lines, as the XBin header gives them and the editors write them here too.
       record += static_cast<char>(kSauceXBin);
       record += '\0';
-      PutLittleEndian(record, 0, 4);
+      PutLittleEndian(record, 80, 2);
+      PutLittleEndian(record, static_cast<std::uint32_t>(lines), 2);
       break;
   }
   PutLittleEndian(record, 0, 4);  // TInfo3, TInfo4

@@ -51,7 +51,9 @@ std::string ToXBin(const Picture& picture, const SauceFields& sauce) {
 }
 
 std::string ToAnsi(const Picture& picture, const SauceFields& sauce) {
-  std::string ans = "\x1b[0m";
+  // The screen cleared first, so that a terminal or a BBS that shows the file over other text
+  // shows the picture alone.
+  std::string ans = "\x1b[0m\x1b[2J";
   std::uint8_t attr = Cell{}.attr;
   int rows_written = 0;
   for (int row = 0; row < kRows; ++row) {
@@ -69,7 +71,9 @@ std::string ToAnsi(const Picture& picture, const SauceFields& sauce) {
       ans += static_cast<char>(cell->ch);
     }
   }
+  // The cursor left below the picture, where what comes after it (a shell's prompt) goes.
   ans += "\x1b[0m";
+  ans += rows_written < kRows ? "\x1b[" + std::to_string(rows_written + 1) + ";1H" : "\r\n";
   return ans + SauceTail(sauce, SauceKind::kAnsi, static_cast<std::uint32_t>(ans.size()), rows_written);
 }
 

@@ -15,10 +15,11 @@ std::string ToBin(const Picture& picture);
 // The raw cells and a BinaryText SAUCE record giving the width, as the editors open a .BIN.
 std::string ToBinaryText(const Picture& picture, const SauceFields& sauce);
 // XBin: the 11-byte header (80x25, the 16-row VGA font, blink mode, no palette or font of its
-// own), the raw cells and a SAUCE record.
+// own), the raw cells and a SAUCE record saying 80 columns and 25 lines.
 std::string ToXBin(const Picture& picture, const SauceFields& sauce);
-// ANSI escapes over code page 437, one cursor placement a row, up to each row's first
-// unwritten cell, with a SAUCE record whose height is the rows written. Throws ArtError,
+// ANSI escapes over code page 437: the screen cleared, one cursor placement a row, up to each
+// row's first unwritten cell, the cursor left on the row below the picture, and a SAUCE record
+// whose height is the rows written. Throws ArtError,
 // naming the row and column, for a glyph below 20h: viewers take those bytes as controls
 // (line breaks, tabs, the end of the file), so they go out as .XB or .BIN only.
 std::string ToAnsi(const Picture& picture, const SauceFields& sauce);

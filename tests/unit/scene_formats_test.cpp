@@ -94,7 +94,7 @@ TEST(SceneFormats, ExportsCarryTheRecordTheViewersRead) {
   };
   const std::vector<Case> cases = {
       {"bin", ToBinaryText(RowsWritten(25), sauce), 4000, 5, 40, 0, 0, 0x0C, "IBM VGA"},
-      {"xb", ToXBin(RowsWritten(25), sauce), 4011, 6, 0, 0, 0, 0, ""},
+      {"xb", ToXBin(RowsWritten(25), sauce), 4011, 6, 0, 80, 25, 0, ""},
       {"ans of 21 rows", ToAnsi(RowsWritten(21), sauce), 0, 1, 1, 80, 21, 0x0C, "IBM VGA"},
       {"ans of nothing", ToAnsi(Picture{}, sauce), 0, 1, 1, 80, 0, 0x0C, "IBM VGA"},
   };
@@ -123,11 +123,28 @@ TEST(SceneFormats, ExportsCarryTheRecordTheViewersRead) {
   EXPECT_EQ(ToXBin(RowsWritten(25), sauce).substr(0, 11), std::string("XBIN\x1a\x50\x00\x19\x00\x10\x00", 11));
 }
 
+TEST(SceneFormats, AnsiExportClearsTheScreenAndLeavesTheCursorBelowThePicture) {
+  const struct {
+    int rows;
+    std::string end;  // the last bytes before the EOF character
+  } cases[] = {{21, "\x1b[0m\x1b[22;1H"}, {24, "\x1b[0m\x1b[25;1H"}, {25, "\x1b[0m\r\n"}, {0, "\x1b[0m\x1b[1;1H"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    const std::string ans = ToAnsi(RowsWritten(c.rows), {});
+    const std::string body = ans.substr(0, ans.size() - 129);
+    EXPECT_TRUE(body.starts_with("\x1b[0m\x1b[2J"));
+    EXPECT_TRUE(body.ends_with(c.end)) << body.substr(body.size() - 12);
+    EXPECT_EQ(KeepUnwritten(ImportAnsi(ans).picture, RowsWritten(c.rows)), RowsWritten(c.rows));
+  }
+}
+
 TEST(SceneFormats, AnsiExportWritesNoControlByte) {
   Picture picture = RowsWritten(25);
   for (int code = 0x20; code < 0x100; ++code) picture.cells[static_cast<std::size_t>(code)] = Cell{static_cast<std::uint8_t>(code), 0x8F};
   const std::string ans = ToAnsi(picture, {});
-  const std::string body = ans.substr(0, ans.size() - 129);
+  // Past the line end that leaves the cursor below a picture of 25 rows.
+  const std::string body = ans.substr(0, ans.size() - 129 - 2);
+  EXPECT_EQ(ans.substr(body.size(), 2), "\r\n");
   for (std::size_t i = 0; i < body.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(body[i]);
     ASSERT_TRUE(byte >= 0x20 || byte == 0x1B) << "byte " << i;
