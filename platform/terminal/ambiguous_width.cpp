@@ -1,4 +1,4 @@
-// The ambiguous-width probe: a light shade (U+2591) at row 2, column 1, then a cursor report.
+// The ambiguous-width probe: a full block (U+2588) at row 2, column 1, then a cursor report.
 #include "platform/terminal/ambiguous_width.h"
 
 #include <chrono>
@@ -16,35 +16,37 @@ namespace {
 // How long the terminal has to answer; a link slower than this to answer is taken as narrow.
 constexpr std::chrono::milliseconds kAnswerWait{500};
 
-// The column of the answer "ESC [ 2 ; column R" in `bytes`, taken out of them.
-std::optional<int> TakeAnswer(std::string& bytes) {
-  const std::size_t start = bytes.find("\x1b[2;");
-  if (start == std::string::npos) return std::nullopt;
-  int column = 0;
-  std::size_t i = start + 4;
-  for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i) column = column * 10 + (bytes[i] - '0');
-  if (i >= bytes.size() || bytes[i] != 'R') return std::nullopt;
-  bytes.erase(start, i + 1 - start);
-  return column;
-}
-
 }  // namespace
 
+std::string_view AmbiguousWidthProbe() { return "\x1b[2;1H\xe2\x96\x88\x1b[6n"; }
+
+std::optional<bool> TakeAmbiguousWidthAnswer(std::string& bytes) {
+  for (std::size_t start = bytes.find("\x1b[2;"); start != std::string::npos; start = bytes.find("\x1b[2;", start + 1)) {
+    int column = 0;
+    std::size_t i = start + 4;
+    for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i) column = column * 10 + (bytes[i] - '0');
+    if (i == start + 4 || i >= bytes.size() || bytes[i] != 'R') continue;
+    bytes.erase(start, i + 1 - start);
+    return column > 2;
+  }
+  return std::nullopt;
+}
+
 bool DrawsAmbiguousWide(std::string& early_input) {
-  WriteOut("\x1b[2;1H\xe2\x96\x91\x1b[6n");
+  WriteOut(AmbiguousWidthProbe());
   const auto until = InputLink::Clock::now() + kAnswerWait;
-  std::optional<int> column;
-  while (!column && InputLink::Clock::now() < until) {
+  std::optional<bool> wide;
+  while (!wide && InputLink::Clock::now() < until) {
     const InputLink::Woke woke = tty::Wait(until, terminal_signals::WaitMask());
     if (woke != InputLink::Woke::Readable) break;
     char buffer[256];
     const std::optional<std::size_t> n = tty::Read(buffer, sizeof buffer);
     if (!n) break;
     early_input.append(buffer, *n);
-    column = TakeAnswer(early_input);
+    wide = TakeAmbiguousWidthAnswer(early_input);
   }
   WriteOut("\x1b[2;1H\x1b[K");
-  return column && *column > 2;
+  return wide.value_or(false);
 }
 
 }  // namespace dravapp

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include <termios.h>
@@ -49,8 +50,19 @@ class TerminalDrawer final : public PageDrawer {
         pacer_(caps_.ansi_sgr) {
     renderer_.Resize(size.rows, size.columns);
   }
+  // The set-up's step that gives the renderer's modes back points at this drawer: it is taken
+  // now, where the drawer goes first (a refusal after the drawer was made).
+  ~TerminalDrawer() override {
+    if (release_step_) setup_.Leave(*release_step_);
+  }
+  TerminalDrawer(const TerminalDrawer&) = delete;
+  TerminalDrawer& operator=(const TerminalDrawer&) = delete;
 
-  // What gives the renderer's modes back: the pen, the scroll region, the cursor.
+  // The step of the set-up that gives the renderer's modes back (the pen, the scroll region,
+  // the cursor) on every way out.
+  void EnterRelease(std::string crash_release) {
+    release_step_ = setup_.Enter([] {}, [this] { WriteOut(Release()); }, std::move(crash_release));
+  }
   std::string Release() { return renderer_.Release() + caps_.cnorm + CursorShapeBack(caps_); }
 
   ColourDepth Depth() const override { return depth_; }
@@ -137,6 +149,7 @@ class TerminalDrawer final : public PageDrawer {
   }
 
   TerminalSetup& setup_;
+  std::optional<std::size_t> release_step_;
   TerminalCaps caps_;
   Renderer renderer_;
   ColourDepth depth_;  // without the pinned palette, as the last screen shows it
@@ -188,8 +201,7 @@ std::unique_ptr<PageDrawer> OpenTerminalDrawer(TerminalSetup& setup, const char*
       no_color && *no_color ? ColourDepth::Monochrome : ChooseDepth(caps.colours, caps.pairs, false, caps.rgb);
   const std::string crash_release = (caps.csr.empty() ? std::string() : std::string("\x1b[r")) + caps.sgr0 + caps.cnorm + CursorShapeBack(caps);
   auto drawer = std::make_unique<TerminalDrawer>(setup, std::move(caps), depth, size);
-  TerminalDrawer* drawing = drawer.get();
-  setup.Enter([] {}, [drawing] { WriteOut(drawing->Release()); }, crash_release);
+  drawer->EnterRelease(crash_release);
   return drawer;
 }
 

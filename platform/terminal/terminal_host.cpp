@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,9 +50,10 @@ std::vector<std::string> SizeMessage(TerminalSize size) {
 // The terminal while the program has it.
 class TerminalHost::Session final : private InputLink {
  public:
-  Session(std::unique_ptr<TerminalSetup> setup, std::unique_ptr<PageDrawer> drawer, bool mouse, bool sgr,
-          std::string note, std::string_view early_input)
-      : setup_(std::move(setup)), drawer_(std::move(drawer)), mouse_(mouse), sgr_(sgr), note_(std::move(note)),
+  Session(std::unique_ptr<TerminalSetup> setup, std::unique_ptr<PageDrawer> drawer, bool mouse,
+          std::optional<std::size_t> keypad_mode, bool sgr, std::string note, std::string_view early_input)
+      : setup_(std::move(setup)), drawer_(std::move(drawer)), mouse_(mouse), keypad_mode_(keypad_mode), sgr_(sgr),
+        note_(std::move(note)),
         pump_(*this, mouse), start_(Clock::now()) {
     pump_.Feed(early_input);
     cursor_.start_line = CursorState::kCursorOff;  // until the program shows its own
@@ -89,13 +92,14 @@ class TerminalHost::Session final : private InputLink {
 
   // Keys typed from now on stay in the tty for the shell, as the PC's keyboard buffer kept them
   // for the next program: the answers still owed are read first, then nothing more is read or
-  // asked, the mouse stops reporting (its reports would be left too), and Ctrl-C comes as the
-  // tty's SIGINT.
+  // asked, the mouse stops reporting (its reports would be left too), the keypad sends the
+  // shell's own form of the keys, and Ctrl-C comes as the tty's SIGINT.
   void LeaveKeysUnread(PcInput& input) {
     if (keys_left_) return;
     if (!too_small_) WaitForScreen(input);
     drawer_->StopAsking();
     if (mouse_mode_) setup_->Leave(*mouse_mode_);
+    if (keypad_mode_) setup_->Leave(*keypad_mode_);
     pump_.LeaveInputUnread();
     tty::InterruptOnCtrlC();
     keys_left_ = true;
@@ -196,6 +200,7 @@ class TerminalHost::Session final : private InputLink {
   std::unique_ptr<TerminalSetup> setup_;
   std::unique_ptr<PageDrawer> drawer_;
   bool mouse_;
+  std::optional<std::size_t> keypad_mode_;  // in the set-up
   bool sgr_;
   std::string note_;  // for stderr at the end
   InputPump pump_;
@@ -221,6 +226,11 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) {
   auto setup = std::make_unique<TerminalSetup>(shell_mode);
   terminal_signals::Install();
   setup->Hold(terminal_signals::Uninstall);
+  // A tty an earlier program left non-blocking (node tools, some editors) would take only part
+  // of a frame when its buffer is full: it blocks while the program has it, and is left so again.
+  if (const int flags = fcntl(STDOUT_FILENO, F_GETFL); flags >= 0 && (flags & O_NONBLOCK) != 0)
+    setup->Enter([flags] { fcntl(STDOUT_FILENO, F_SETFL, flags & ~O_NONBLOCK); },
+                 [flags] { fcntl(STDOUT_FILENO, F_SETFL, flags); }, std::string());
   std::unique_ptr<PageDrawer> drawer = OpenTerminalDrawer(*setup, term, error);
   if (!drawer) return nullptr;
   std::string early_input;
@@ -237,8 +247,13 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) {
   // xterm sends Alt+key as ESC and the key only with metaSendsEscape; its default turns Alt+D
   // into "ä". Its own setting is saved and put back (XTSAVE, XTRESTORE).
   if (IsXtermKin(term)) setup->Enter("\x1b[?1036s\x1b[?1036h", "\x1b[?1036r");
+  // The keys in the form terminfo names them (kich1, kdch1, the arrows): many terminals send
+  // them so only in keypad transmit mode (st sends ESC [ 4 h for Insert without it).
+  std::optional<std::size_t> keypad_mode;
+  if (const std::string smkx = terminfo::String("smkx"); !smkx.empty())
+    keypad_mode = setup->Enter(smkx, terminfo::String("rmkx"));
   return std::unique_ptr<TerminalHost>(new TerminalHost(
-      std::make_unique<Session>(std::move(setup), std::move(drawer), mouse, sgr, std::move(choice.note), early_input)));
+      std::make_unique<Session>(std::move(setup), std::move(drawer), mouse, keypad_mode, sgr, std::move(choice.note), early_input)));
 }
 
 TerminalHost::TerminalHost(std::unique_ptr<Session> session) : session_(std::move(session)) {}

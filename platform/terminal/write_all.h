@@ -1,4 +1,5 @@
-// Writing to the terminal in whole: through short writes and interruptions.
+// Writing to the terminal in whole: through short writes, interruptions and a tty an earlier
+// program left non-blocking.
 #pragma once
 
 #include <cstddef>
@@ -6,8 +7,9 @@
 
 namespace dravapp {
 
-// write() and nothing else, so the crash restore of a signal handler can use it too. Gives up
-// quietly when the terminal refuses (it has gone).
+// write() and poll() and nothing else, so the crash restore of a signal handler can use it
+// too. Where the tty is non-blocking and full it waits until it takes more. Gives up quietly
+// when the terminal refuses (it has gone).
 void WriteAll(int fd, const char* bytes, std::size_t size);
 
 // To the terminal on stdout.

@@ -1,0 +1,151 @@
+// The terminal host on a pty whose other side plays the terminal, from Open to the end: a
+// terminal that draws ambiguous-width characters wide is refused with the terminal given back
+// (and no step of the set-up left pointing at what the refusal took down), the keypad is put in
+// transmit mode and back, and a tty an earlier program left non-blocking blocks while the host
+// has it and is left non-blocking again.
+#include "platform/terminal/terminal_host.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/case_name.h"
+
+namespace dravapp {
+namespace {
+
+// How the child ends: the host refused the terminal for its ambiguous width; it ran to its end;
+// the tty's non-blocking flag was not as the user left it at the end, or left on meanwhile.
+constexpr int kRefusedWide = 10;
+constexpr int kRan = 0;
+constexpr int kFlagChanged = 11;
+constexpr int kStillNonBlocking = 12;  // while the host has the tty
+
+struct HostCase {
+  const char* name;
+  const char* term;
+  int answer_column;  // where the cursor report puts the cursor after the probe's glyph
+  bool nonblocking;   // the tty left non-blocking by an earlier program
+  int exit_code;
+};
+
+void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
+
+[[noreturn]] void RunHost(const HostCase& c, int ready_fd) {
+  setenv("TERM", c.term, 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  unsetenv("STY");
+  unsetenv("TMUX");
+  if (c.nonblocking) fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+  std::string error;
+  {
+    std::unique_ptr<TerminalHost> host = TerminalHost::Open(error);
+    if (!host) _exit(error.find("ambiguous-width") != std::string::npos ? kRefusedWide : 2);
+    if ((fcntl(STDOUT_FILENO, F_GETFL) & O_NONBLOCK) != 0) _exit(kStillNonBlocking);
+    const char started = 's';
+    if (write(ready_fd, &started, 1) != 1) _exit(3);
+    char key = 0;
+    while (read(STDIN_FILENO, &key, 1) != 1) {
+      pollfd in{STDIN_FILENO, POLLIN, 0};
+      poll(&in, 1, -1);
+    }
+    host->Finish("");
+  }
+  const bool nonblocking = (fcntl(STDOUT_FILENO, F_GETFL) & O_NONBLOCK) != 0;
+  _exit(nonblocking == c.nonblocking ? kRan : kFlagChanged);
+}
+
+struct Played {
+  std::string output;
+  int exit_code = -1;
+};
+
+// Plays the terminal: answers the cursor report and the status queries, and once the host
+// has started sends a key to end the run.
+Played PlayTerminal(const HostCase& c) {
+  int ready[2];
+  if (pipe(ready) != 0) return {};
+  winsize size{25, 80, 0, 0};
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child < 0) return {};
+  if (child == 0) {
+    close(ready[0]);
+    RunHost(c, ready[1]);
+  }
+  close(ready[1]);
+  Played played;
+  bool answered = false;
+  std::size_t statuses = 0;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < give_up) {
+    pollfd fds[2] = {{master, POLLIN, 0}, {ready[0], POLLIN, 0}};
+    if (poll(fds, 2, 100) < 0) break;
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      char buffer[4096];
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;  // the child has gone
+      played.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!answered && played.output.find("\x1b[6n") != std::string::npos) {
+      const std::string answer = "\x1b[2;" + std::to_string(c.answer_column) + "R";
+      answered = write(master, answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+    }
+    for (std::size_t at = played.output.find("\x1b[5n"); at != std::string::npos;
+         at = played.output.find("\x1b[5n", at + 1)) {
+      if (at < statuses) continue;
+      statuses = at + 1;
+      if (write(master, "\x1b[0n", 4) != 4) break;
+    }
+    if (fds[1].revents & POLLIN) {
+      char byte = 0;
+      if (read(ready[0], &byte, 1) == 1 && write(master, "x", 1) != 1) break;
+    }
+  }
+  close(ready[0]);
+  close(master);
+  int status = 0;
+  if (waitpid(child, &status, 0) == child && WIFEXITED(status)) played.exit_code = WEXITSTATUS(status);
+  return played;
+}
+
+const HostCase kHosts[] = {
+    {"ambiguous-width characters drawn wide: refused", "xterm-256color", 3, false, kRefusedWide},
+    {"ambiguous-width characters drawn narrow: runs", "xterm-256color", 2, false, kRan},
+    {"the Linux console: runs", "linux", 2, false, kRan},
+    {"a tty left non-blocking: runs, and is left so", "xterm-256color", 2, true, kRan},
+};
+
+class TerminalHostOnPtyTest : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(TerminalHostOnPtyTest, RunsOrRefusesAndGivesTheTerminalBack) {
+  const HostCase& c = GetParam();
+  const Played played = PlayTerminal(c);
+  ASSERT_EQ(played.exit_code, c.exit_code);
+  const std::string& out = played.output;
+  // The alternate screen and the keypad's transmit mode, each left after it was entered.
+  const auto left_after = [&out](const std::string& on, const std::string& off) {
+    const std::size_t entered = out.rfind(on);
+    return entered != std::string::npos && out.find(off, entered) != std::string::npos;
+  };
+  if (std::string(c.term) == "xterm-256color") {
+    EXPECT_TRUE(left_after("\x1b[?1049h", "\x1b[?1049l")) << "the alternate screen";
+    EXPECT_EQ(left_after("\x1b[?1h\x1b=", "\x1b[?1l\x1b>"), c.exit_code == kRan) << "the keypad's transmit mode";
+  }
+  EXPECT_NE(out.find("\x1b[?25h"), std::string::npos) << "the cursor shown again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalHostOnPtyTest, ::testing::ValuesIn(kHosts), testing::CaseName{});
+
+}  // namespace
+}  // namespace dravapp
