@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
              "virtual may not include <termios.h> (tty headers are for terminal)"},
         Case{"shell/main.cpp", "<ncursesw/curses.h>", "entry may not include <ncursesw/curses.h> (tty headers are for terminal)"},
         Case{"applications/application_file.cpp", "<fcntl.h>",
-             "applications may not include <fcntl.h> (files headers are for dos)"},
+             "applications may not include <fcntl.h> (tty headers are for terminal; files headers are for dos)"},
         Case{"screens/slots.cpp", "<unistd.h>", "screens may not include <unistd.h> (posix headers are for dos, terminal)"},
         Case{"platform/terminal/tty.cpp", "<sys/stat.h>", "terminal may not include <sys/stat.h> (files headers are for dos)"},
         Case{"platform/pc/timer.cpp", "<emscripten.h>", "pc may not include <emscripten.h> (browser headers are for browser entry, browser)"},

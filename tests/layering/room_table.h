@@ -50,10 +50,11 @@ struct HeaderGroup {
 };
 
 // System headers only some rooms may use: the terminal host alone touches ncurses and the tty,
-// the DOS services alone the file system. Every other system header is open to all.
+// the DOS services alone the file system. Every other system header is open to all. fcntl.h is
+// in both: the tty's own flags (a non-blocking tty) are set with it too.
 inline constexpr HeaderGroup kHeaderGroups[] = {
     {"tty", "curses.h ncurses.h ncursesw/ term.h termios.h sys/ioctl.h poll.h sys/select.h langinfo.h pty.h "
-            "csignal signal.h"},
+            "csignal signal.h fcntl.h"},
     {"files", "fcntl.h sys/stat.h sys/file.h dirent.h filesystem fstream"},
     {"posix", "unistd.h"},  // file calls for the DOS services, reads and writes of the tty for the terminal
     {"streams", "fstream"},
