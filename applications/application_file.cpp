@@ -5,7 +5,9 @@
 #include <cassert>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pc/cp437.h"
@@ -33,6 +35,7 @@ constexpr auto kFailureSites = OneRowPerValue<&FailureSite::step>(std::to_array<
     {FileStep::ReadTail, {0x0000, 0x0589}},
     {FileStep::Cut, {0x0000, 0x05B4}},
     {FileStep::Write, {0x0000, 0x05E2}},
+    {FileStep::Sync, {0x0000, 0x05FB}},
     {FileStep::Close, {0x0000, 0x0617}},
 }));
 
@@ -150,6 +153,16 @@ constexpr BodyLine kOtherBody[] = {
 };
 static_assert(std::size(kOtherBody) == 15);
 
+constexpr std::string_view kLineEnd = "\r\n";
+// Two empty lines stand between one application and the next in a file.
+constexpr std::string_view kSeparator = "\r\n\r\n";
+static_assert(kSeparator.size() == kSeparatorBytes);
+
+// How much of a file's end is read before appending: the Ctrl-Z stretch, and a whole record
+// of the longest answers a record can hold followed by the start of another, to tell a record
+// left unfinished from a whole one.
+constexpr std::size_t kTailWindowBytes = 8192;
+
 }  // namespace
 
 std::vector<ApplicationLine> ApplicationTemplate(ApplicantKind kind) {
@@ -188,18 +201,102 @@ std::vector<Text> ApplicationLines(ApplicantKind kind, const Answers& answers) {
   return lines;
 }
 
-// Open the file of this run, appending when there is one: true when appending.
-bool OpenApplicationFile(const Text& name, DosFile& file, FileStatus& status) {
-  const std::string system_name = Cp437ToUtf8(name);
-  bool appending = false;
-  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    appending = FileExists(name);
-    status = appending ? OpenForAppend(system_name, file) : CreateNewFile(system_name, file);
-    const bool raced = status.error == (appending ? kDosFileNotFound : kDosFileExists);
-    if (!raced) break;
+// Whether what a file ends with is a record's beginning cut short, a whole record, or something
+// that is not a record of this program's at all (a file of the operator's, say).
+enum class RecordMatch { Whole, CutShort, Foreign };
+struct MatchedRecord {
+  RecordMatch match;
+  std::size_t end = 0;  // with Whole: where the record ends
+};
+
+// The record at the start of `bytes`, line by line against `lines`: a label alone as it is, a
+// label with an answer followed by any text but a line end.
+MatchedRecord MatchRecordOf(std::string_view bytes, const std::vector<ApplicationLine>& lines) {
+  std::size_t at = 0;
+  for (const ApplicationLine& expected : lines) {
+    const std::size_t crlf = bytes.find(kLineEnd, at);
+    const bool answered = expected.answer != kNoAnswer;
+    if (crlf == std::string_view::npos) {
+      // The bytes end inside this line: cut short if they are its start.
+      const std::string_view cut = bytes.substr(at);
+      if (cut.size() <= expected.label.size() || !answered)
+        return {Text(expected.label).append(kLineEnd).starts_with(cut) ? RecordMatch::CutShort : RecordMatch::Foreign};
+      if (!cut.starts_with(expected.label)) return {RecordMatch::Foreign};
+      const std::string_view answer = cut.substr(expected.label.size());
+      const std::size_t cr = answer.find('\r');
+      const bool text_only = answer.find('\n') == std::string_view::npos && (cr == std::string_view::npos || cr + 1 == answer.size());
+      return {text_only ? RecordMatch::CutShort : RecordMatch::Foreign};
+    }
+    const std::string_view line = bytes.substr(at, crlf - at);
+    if (answered ? !line.starts_with(expected.label) : line != expected.label) return {RecordMatch::Foreign};
+    at = crlf + kLineEnd.size();
   }
+  return {RecordMatch::Whole, at};
+}
+
+// The record at the start of `bytes`, of whichever kind it is.
+MatchedRecord MatchRecord(std::string_view bytes) {
+  MatchedRecord best{RecordMatch::Foreign};
+  for (const ApplicantKind kind : {ApplicantKind::AnsiArtist, ApplicantKind::AsciiArtist, ApplicantKind::RipArtist,
+                                   ApplicantKind::VgaArtist, ApplicantKind::OtherApplicant}) {
+    const MatchedRecord match = MatchRecordOf(bytes, ApplicationTemplate(kind));
+    if (match.match == RecordMatch::Whole) return match;
+    if (match.match == RecordMatch::CutShort) best = match;
+  }
+  return best;
+}
+
+// Where an application left unfinished at the end of a file begins (an earlier run stopped
+// part way: killed, a power cut), so that it can be cut off before the next is added: the
+// place in `bytes` (the file's last bytes, or all of it when `whole_file`), or nothing when
+// the file ends in a whole record, or in something else that is left alone.
+std::optional<std::size_t> UnfinishedTailAt(std::string_view bytes, bool whole_file) {
+  const Text tag = Text(kTagLine).append(kLineEnd);
+  const Text separator_and_tag = Text(kSeparator).append(tag);
+  // The last record's start: its tag line, at the start of a line.
+  std::size_t start = bytes.size();
+  for (std::size_t at = bytes.rfind(tag); at != std::string_view::npos; at = at == 0 ? std::string_view::npos : bytes.rfind(tag, at - 1)) {
+    const bool line_start = at == 0 ? whole_file : at >= kLineEnd.size() && bytes.substr(at - kLineEnd.size(), kLineEnd.size()) == kLineEnd;
+    if (line_start) {
+      start = at;
+      break;
+    }
+  }
+  if (start == bytes.size()) {
+    // No whole tag line: a file cut short inside its first record's, or inside the separator
+    // and tag of a record added to an empty file.
+    if (!whole_file || bytes.empty()) return std::nullopt;
+    if (tag.starts_with(bytes) || separator_and_tag.starts_with(bytes)) return 0;
+    return std::nullopt;
+  }
+  const MatchedRecord record = MatchRecord(bytes.substr(start));
+  if (record.match == RecordMatch::Foreign) return std::nullopt;
+  if (record.match == RecordMatch::CutShort) {
+    // The separator written with it goes with it.
+    if (start >= kSeparator.size() && bytes.substr(start - kSeparator.size(), kSeparator.size()) == kSeparator &&
+        (start > kSeparator.size() || whole_file))
+      return start - kSeparator.size();
+    return start;
+  }
+  const std::string_view after = bytes.substr(start + record.end);
+  if (after.empty()) return std::nullopt;
+  // A whole record, then the beginning of the next one's separator and tag line.
+  if (separator_and_tag.starts_with(after)) return start + record.end;
+  return std::nullopt;
+}
+
+// Open the file of this run, appending when there is one: true when appending.
+bool OpenApplicationFile(const std::string& system_name, DosFile& file, FileStatus& status) {
+  const bool appending = FindEntry(system_name);
+  status = appending ? OpenForAppend(system_name, file, kTailWindowBytes) : CreateNewFile(system_name, file);
   return appending;
 }
+
+bool Raced(const FileStatus& status, bool appending) {
+  return status.error == (appending ? kDosFileNotFound : kDosFileExists);
+}
+
+std::vector<std::string> notices;
 
 [[noreturn]] void Fail(DosFile& file, const FileStatus& status) {
   AbandonFile(file);
@@ -218,22 +315,52 @@ Text ApplicationFileName(const Text& handle) {
 
 bool FileExists(const Text& name) { return FindEntry(Cp437ToUtf8(name)); }
 
+std::string ApplicationRecord(ApplicantKind kind, const Answers& answers) {
+  std::string record;
+  for (const Text& line : ApplicationLines(kind, answers)) record.append(line).append(kLineEnd);
+  return record;
+}
+
+std::vector<std::string> TakeFileNotices() { return std::exchange(notices, {}); }
+
 void WriteApplication(ApplicantKind kind, const Answers& answers) {
   assert(answers.size() == static_cast<std::size_t>(kind == ApplicantKind::OtherApplicant ? kOtherAnswers : kArtistAnswers));
-  std::vector<Text> lines = ApplicationLines(kind, answers);
+  const std::string record = ApplicationRecord(kind, answers);
+  const Text name = ApplicationFileName(answers.front());
+  const std::string system_name = Cp437ToUtf8(name);
 
   DosFile file;
   FileStatus status;
-  const bool appending = OpenApplicationFile(ApplicationFileName(answers.front()), file, status);
-  if (status.error != 0) Fail(file, status);
-  if (appending) lines.insert(lines.begin(), 2, Text{});
-
-  for (const Text& line : lines) {
-    status = WriteLine(file, line);
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    const bool appending = OpenApplicationFile(system_name, file, status);
+    if (Raced(status, appending)) continue;
     if (status.error != 0) Fail(file, status);
+    std::string bytes;
+    std::string notice;
+    if (appending) {
+      const std::size_t kept = static_cast<std::size_t>(file.resume_at - file.tail_start);
+      const bool whole_file = file.tail_start == 0;
+      if (const auto unfinished = UnfinishedTailAt(std::string_view(file.tail).substr(0, kept), whole_file)) {
+        const std::int64_t cut_at = file.tail_start + static_cast<std::int64_t>(*unfinished);
+        notice = "dravapp: " + system_name + " ended in an application left unfinished (" +
+                 std::to_string(file.resume_at - cut_at) + " bytes); they were cut off before this one was added";
+        file.resume_at = cut_at;
+      }
+      bytes.append(kSeparator);
+    }
+    bytes.append(record);
+    status = WriteWhole(file, bytes);
+    if (Raced(status, appending)) {
+      AbandonFile(file);
+      continue;
+    }
+    if (status.error != 0) Fail(file, status);
+    status = CloseFile(file);
+    if (status.error != 0) Fail(file, status);
+    if (!notice.empty()) notices.push_back(std::move(notice));
+    return;
   }
-  status = CloseFile(file);
-  if (status.error != 0) Fail(file, status);
+  Fail(file, status);
 }
 
 }  // namespace dravapp

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,9 +34,20 @@ Text ApplicationFileName(const Text& handle);
 // True when an entry of any kind (file, directory, ...) has this name.
 bool FileExists(const Text& name);
 
+// The bytes of one application as a file holds it: header and body lines, CR LF each.
+std::string ApplicationRecord(ApplicantKind kind, const Answers& answers);
+// An application added to a file follows two empty lines.
+inline constexpr std::size_t kSeparatorBytes = 4;
+
 // Write the application whole, or leave the file as it was and end the program with the
-// run-time error report. `answers` holds one text per form field of `kind`, the handle first,
-// and the handle is not empty.
+// run-time error report: a new file appears only whole, an append is one synced write.
+// `answers` holds one text per form field of `kind`, the handle first, and the handle is not
+// empty. A file that ends in an application an earlier run left unfinished (killed, a power
+// cut) has that part cut off first, and a notice says so.
 void WriteApplication(ApplicantKind kind, const Answers& answers);
+
+// What the writer has to tell the operator (a file it mended), for stderr once the terminal is
+// given back; taken, the list is empty again.
+std::vector<std::string> TakeFileNotices();
 
 }  // namespace dravapp

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "applications/application_file.h"
 #include "platform/dos/folder.h"
 #include "platform/dos/folder_entries.h"
 #include "platform/terminal/terminal_host.h"
@@ -72,5 +73,7 @@ int main(int argc, char** argv) {
   }
   const dravapp::ProgramResult result = dravapp::RunProgram(*host);
   host->Finish(result.message);
+  // Told once the terminal is given back, so that nothing is written over the screen.
+  for (const std::string& notice : dravapp::TakeFileNotices()) std::fprintf(stderr, "%s\n", notice.c_str());
   return result.exit_code;
 }

@@ -1,4 +1,7 @@
 // DOS file services on POSIX: descriptors, flock(2) for the lock, errno mapped to DOS codes.
+// A record reaches the disk whole or not at all: a new file is written and synced while it has
+// no name (an unnamed file, or a temporary name) and only then linked under its own; an
+// append is one write, synced before the lock is let go.
 #include "platform/dos/files.h"
 
 #include <fcntl.h>
@@ -9,14 +12,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <iterator>
+#include <random>
 
 namespace dravapp {
 
 namespace {
 
 constexpr char kCtrlZ = '\x1A';
-constexpr std::int64_t kTailBytes = 128;  // how far back from the end a Ctrl-Z cuts the file
+constexpr std::size_t kCtrlZTailBytes = 128;  // how far back from the end a Ctrl-Z cuts the file
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
 // DOS extended error codes besides those of files.h.
@@ -61,15 +66,28 @@ FileStatus Failed(FileStep step, int errno_value) {
   return {kDosGeneralFailure, step};
 }
 
-// The test seam: a countdown of steps to the one that fails, 0 when off.
+// The test seams: a countdown of steps to the one that fails or is killed, 0 when off.
 int fault_countdown = 0;
 int fault_errno = 0;
+bool fault_kills = false;
+bool kill_half_written = false;
 
-bool FaultHere(int& error_number) {
-  if (fault_countdown == 0 || --fault_countdown != 0) return false;
+// A killed program runs none of its own clean-up: _exit leaves the files as SIGKILL would.
+[[noreturn]] void Killed() { ::_exit(128 + 9); }
+
+enum class Fault { None, Fail, HalfWrite };
+
+// Before each step: whether the seam makes it fail (with its errno in `error_number`); a kill
+// happens here and now, save for a half write, which the write step does before it kills.
+Fault FaultHere(int& error_number, bool write_step = false) {
+  if (fault_countdown == 0 || --fault_countdown != 0) return Fault::None;
+  if (fault_kills && !(kill_half_written && write_step)) Killed();
   error_number = fault_errno;
-  return true;
+  if (fault_kills || (write_step && error_number == 0)) return Fault::HalfWrite;
+  return Fault::Fail;
 }
+
+bool FaultFails(int& error_number) { return FaultHere(error_number) != Fault::None; }
 
 int OpenRetrying(const std::string& name, int flags) {
   int fd;
@@ -86,7 +104,7 @@ void CloseQuietly(int& fd) {
 // Lock the open file and look at it as it is once locked.
 FileStatus Lock(DosFile& file, struct stat& info) {
   int error = 0;
-  if (FaultHere(error)) return Failed(FileStep::Lock, error);
+  if (FaultFails(error)) return Failed(FileStep::Lock, error);
   int rc;
   do rc = ::flock(file.descriptor, LOCK_EX);
   while (rc != 0 && errno == EINTR);
@@ -102,20 +120,11 @@ FileStatus LockNamed(DosFile& file, struct stat& info) {
   return {};
 }
 
-// The folder a file name is in.
+// The folder a file name is in, and the name within it.
 std::string FolderOf(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : name.substr(0, slash);
-}
-
-// Give an unnamed file its name; fails with EEXIST when the name is taken. Through /proc any
-// user may do it; without /proc, AT_EMPTY_PATH still serves a privileged one.
-bool LinkUnnamed(int fd, const std::string& name) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return false;
-  return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
 // pwrite the whole of `bytes` at `offset`; false with errno set when it stops short.
@@ -135,13 +144,24 @@ bool WriteAllAt(int fd, const char* bytes, std::size_t size, std::int64_t offset
   return true;
 }
 
-// The file created under its name and locked right after. An appender may come between the
-// two; it then leaves the file not empty, and this program appends in its turn.
+// A new name in the folder is kept once the folder itself is on the disk.
+void SyncFolderOf(const std::string& name) {
+  const int folder = OpenRetrying(FolderOf(name), O_RDONLY | O_DIRECTORY);
+  if (folder < 0) return;
+  // Best effort: some file systems cannot sync a folder, and the file itself is synced.
+  [[maybe_unused]] const int synced = ::fsync(folder);
+  ::close(folder);
+}
+
+// The file made under its own name and locked right after, for a file system that can give a
+// file no name of its own before it is written. An appender may come between the two; it then
+// leaves the file not empty, and this program appends in its turn.
 FileStatus CreateNamedFile(const std::string& name, DosFile& file) {
   // O_EXCL: never truncate a file another program made since the search, nor follow a link.
   file.descriptor = OpenRetrying(name, O_RDWR | O_CREAT | O_EXCL);
   if (file.descriptor < 0) return Failed(FileStep::Create, errno);
   file.created = true;
+  file.named = true;
   file.name = name;
   struct stat info;
   if (FileStatus locked = LockNamed(file, info); locked.error != 0) {
@@ -155,6 +175,134 @@ FileStatus CreateNamedFile(const std::string& name, DosFile& file) {
   return {};
 }
 
+// A file in the folder under a name of its own that no application has: a dot first, so that
+// a listing of the folder's applications passes over it.
+FileStatus CreateTemporaryFile(const std::string& name, DosFile& file) {
+  std::random_device seed;
+  std::mt19937 draw(seed());
+  const std::string folder = FolderOf(name);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temporary = (folder == "." ? std::string() : folder + "/") + ".dravapp-" + std::to_string(::getpid()) +
+                                  "-" + std::to_string(draw() % 1000000000u);
+    file.descriptor = OpenRetrying(temporary, O_RDWR | O_CREAT | O_EXCL);
+    if (file.descriptor >= 0) {
+      file.temporary_name = temporary;
+      return {};
+    }
+    if (errno != EEXIST) return Failed(FileStep::Create, errno);
+  }
+  return Failed(FileStep::Create, EEXIST);
+}
+
+// Make the file, not yet under its name, and lock it. On Linux it is unnamed where the file
+// system has unnamed files; elsewhere, and on file systems without them, it has a temporary
+// name. The browser's file systems have neither links nor other programs: the file is made
+// under its name.
+FileStatus CreateUnnamed(const std::string& name, DosFile& file) {
+#ifdef __EMSCRIPTEN__
+  return CreateNamedFile(name, file);
+#else
+#if defined(__linux__) && !DRAVAPP_PORTABLE
+  // Where this fails (a file system without unnamed files, a folder gone or not writable) a
+  // temporary name is tried, which also gives the file system's own answer.
+  file.descriptor = OpenRetrying(FolderOf(name), O_RDWR | O_TMPFILE);
+#endif
+  if (file.descriptor < 0) {
+    if (FileStatus made = CreateTemporaryFile(name, file); made.error != 0) return made;
+  }
+  file.created = true;
+  file.name = name;
+  struct stat info;
+  if (FileStatus locked = Lock(file, info); locked.error != 0) {
+    AbandonFile(file);
+    return locked;
+  }
+  return {};
+#endif
+}
+
+// Give the written file its name; fails with EEXIST when the name is taken, and never
+// replaces what has it.
+bool LinkUnderName(const DosFile& file) {
+#if defined(__linux__) && !DRAVAPP_PORTABLE
+  if (file.temporary_name.empty()) {
+    // Through /proc any user may name an unnamed file; without /proc, AT_EMPTY_PATH still
+    // serves a privileged one.
+    const std::string self = "/proc/self/fd/" + std::to_string(file.descriptor);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return false;
+    return ::linkat(file.descriptor, "", AT_FDCWD, file.name.c_str(), AT_EMPTY_PATH) == 0;
+  }
+#endif
+  return ::link(file.temporary_name.c_str(), file.name.c_str()) == 0;
+}
+
+// The file's one write at `offset` (half of it when the seam says so), as a step.
+FileStatus WriteStep(DosFile& file, std::string_view bytes, std::int64_t offset) {
+  int error = 0;
+  switch (FaultHere(error, true)) {
+    case Fault::None: break;
+    case Fault::Fail:
+      return Failed(FileStep::Write, error);
+    case Fault::HalfWrite: {
+      WriteAllAt(file.descriptor, bytes.data(), bytes.size() / 2, offset);
+      if (fault_kills) Killed();
+      return {kDosDiskFull, FileStep::Write};
+    }
+  }
+  if (!WriteAllAt(file.descriptor, bytes.data(), bytes.size(), offset)) return Failed(FileStep::Write, errno);
+  return {};
+}
+
+FileStatus SyncStep(DosFile& file) {
+  int error = 0;
+  if (FaultFails(error)) return Failed(FileStep::Sync, error);
+  int rc;
+  do rc = ::fsync(file.descriptor);
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0) return Failed(FileStep::Sync, errno);
+  return {};
+}
+
+// Where a file system can link neither an unnamed file nor a temporary one, the record is
+// written under its name after all, in one write, synced.
+FileStatus NameByWritingAgain(DosFile& file, std::string_view bytes) {
+  DosFile named;
+  if (FileStatus made = CreateNamedFile(file.name, named); made.error != 0) return made;
+  FileStatus status = WriteStep(named, bytes, 0);
+  if (status.error == 0) status = SyncStep(named);
+  if (status.error != 0) {
+    AbandonFile(named);
+    return status;
+  }
+  AbandonFile(file);  // the unnamed or temporary file, no longer needed
+  file = std::move(named);
+  return {};
+}
+
+FileStatus LinkStep(DosFile& file, std::string_view bytes) {
+  int error = 0;
+  bool linked = false;
+  if (FaultFails(error)) {
+    errno = error;
+  } else {
+    linked = LinkUnderName(file);
+  }
+  if (!linked && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EXDEV ||
+                  (errno == ENOENT && file.temporary_name.empty()))) {
+    // No way to link here (no /proc to do it through, a file system without links).
+    return NameByWritingAgain(file, bytes);
+  }
+  if (!linked) return Failed(FileStep::Link, errno);  // EEXIST: another program made the file first
+  file.named = true;
+  if (!file.temporary_name.empty()) {
+    ::unlink(file.temporary_name.c_str());
+    file.temporary_name.clear();
+  }
+  SyncFolderOf(file.name);
+  return {};
+}
+
 }  // namespace
 
 bool FindEntry(const std::string& name) {
@@ -165,49 +313,19 @@ bool FindEntry(const std::string& name) {
 FileStatus CreateNewFile(const std::string& name, DosFile& file) {
   file = DosFile{};
   int error = 0;
-  if (FaultHere(error)) return Failed(FileStep::Create, error);
-  // The file is made unnamed, locked, and only then linked under its name, so another program
-  // never finds it before its maker holds the lock. Where that cannot be done (a file system
-  // without unnamed files, a folder that is gone) the name itself is tried, which also gives
-  // the file system's own answer for it.
-  file.descriptor = OpenRetrying(FolderOf(name), O_RDWR | O_TMPFILE);
-  if (file.descriptor < 0) return CreateNamedFile(name, file);
-  struct stat info;
-  if (FileStatus locked = Lock(file, info); locked.error != 0) {
-    CloseQuietly(file.descriptor);
-    return locked;
-  }
-  bool linked = false;
-  if (FaultHere(error)) {
-    errno = error;
-  } else {
-    linked = LinkUnnamed(file.descriptor, name);
-  }
-  if (!linked && (errno == ENOENT || errno == EPERM || errno == EOPNOTSUPP)) {
-    // No way to name it here (no /proc to do it through, a file system without links, the
-    // folder gone): the name itself is tried, and answers for itself.
-    CloseQuietly(file.descriptor);
-    return CreateNamedFile(name, file);
-  }
-  if (!linked) {
-    // EEXIST: another program made the file first; its maker's lock will hold us back.
-    const FileStatus failed = Failed(FileStep::Link, errno);
-    CloseQuietly(file.descriptor);
-    return failed;
-  }
-  file.created = true;
-  file.name = name;
-  return {};
+  if (FaultFails(error)) return Failed(FileStep::Create, error);
+  return CreateUnnamed(name, file);
 }
 
-FileStatus OpenForAppend(const std::string& name, DosFile& file) {
+FileStatus OpenForAppend(const std::string& name, DosFile& file, std::size_t tail_bytes) {
   file = DosFile{};
   int error = 0;
-  if (FaultHere(error)) return Failed(FileStep::Open, error);
+  if (FaultFails(error)) return Failed(FileStep::Open, error);
   // A symbolic link is not followed: in a folder shared by many it could lead anywhere.
   file.descriptor = OpenRetrying(name, O_RDWR | O_NOFOLLOW);
   if (file.descriptor < 0 && errno == ELOOP) return {kDosAccessDenied, FileStep::Open};
   if (file.descriptor < 0) return Failed(FileStep::Open, errno);
+  file.name = name;
   struct stat info;
   if (::fstat(file.descriptor, &info) != 0) {
     const FileStatus failed = Failed(FileStep::Open, errno);
@@ -225,15 +343,17 @@ FileStatus OpenForAppend(const std::string& name, DosFile& file) {
   }
 
   file.original_end = info.st_size;
-  const std::int64_t tail_start = std::max<std::int64_t>(0, file.original_end - kTailBytes);
-  std::string tail(static_cast<std::size_t>(file.original_end - tail_start), '\0');
+  tail_bytes = std::max(tail_bytes, kCtrlZTailBytes);
+  file.tail_start = std::max<std::int64_t>(0, file.original_end - static_cast<std::int64_t>(tail_bytes));
+  file.tail.assign(static_cast<std::size_t>(file.original_end - file.tail_start), '\0');
   std::size_t got = 0;
-  while (got < tail.size()) {
+  while (got < file.tail.size()) {
     ssize_t n = -1;
-    if (FaultHere(error)) {
+    if (FaultFails(error)) {
       errno = error;
     } else {
-      n = ::pread(file.descriptor, tail.data() + got, tail.size() - got, static_cast<off_t>(tail_start) + static_cast<off_t>(got));
+      n = ::pread(file.descriptor, file.tail.data() + got, file.tail.size() - got,
+                  static_cast<off_t>(file.tail_start) + static_cast<off_t>(got));
     }
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
@@ -245,44 +365,36 @@ FileStatus OpenForAppend(const std::string& name, DosFile& file) {
   }
 
   file.resume_at = file.original_end;
-  if (const std::size_t z = tail.find(kCtrlZ); z != std::string::npos) {
-    file.resume_at = tail_start + static_cast<std::int64_t>(z);
-    file.cut_tail = tail.substr(z);
+  const std::size_t stretch = std::min(file.tail.size(), kCtrlZTailBytes);
+  if (const std::size_t z = file.tail.find(kCtrlZ, file.tail.size() - stretch); z != std::string::npos)
+    file.resume_at = file.tail_start + static_cast<std::int64_t>(z);
+  return {};
+}
+
+FileStatus WriteWhole(DosFile& file, std::string_view bytes) {
+  const std::int64_t end = file.resume_at + static_cast<std::int64_t>(bytes.size());
+  // What lies past the resume point (a Ctrl-Z tail, an unfinished record) is written over.
+  // Only what the record does not cover is cut, and first, so that a stop between the two
+  // never leaves the record followed by old bytes.
+  if (end < file.original_end) {
+    int error = 0;
     int rc = -1;
-    if (FaultHere(error)) {
+    if (FaultFails(error)) {
       errno = error;
     } else {
       rc = ::ftruncate(file.descriptor, static_cast<off_t>(file.resume_at));
     }
-    if (rc != 0) {
-      const FileStatus failed = Failed(FileStep::Cut, errno);
-      AbandonFile(file);
-      return failed;
-    }
+    if (rc != 0) return Failed(FileStep::Cut, errno);
   }
-  file.end = file.resume_at;
-  return {};
-}
-
-FileStatus WriteLine(DosFile& file, std::string_view text) {
-  std::string line;
-  line.reserve(text.size() + 2);
-  line.append(text).append("\r\n");
-  int error = 0;
-  if (FaultHere(error)) {
-    if (error != 0) return Failed(FileStep::Write, error);
-    const std::size_t half = line.size() / 2;
-    if (WriteAllAt(file.descriptor, line.data(), half, file.end)) file.end += static_cast<std::int64_t>(half);
-    return {kDosDiskFull, FileStep::Write};
-  }
-  if (!WriteAllAt(file.descriptor, line.data(), line.size(), file.end)) return Failed(FileStep::Write, errno);
-  file.end += static_cast<std::int64_t>(line.size());
+  if (FileStatus written = WriteStep(file, bytes, file.resume_at); written.error != 0) return written;
+  if (FileStatus synced = SyncStep(file); synced.error != 0) return synced;
+  if (file.created && !file.named) return LinkStep(file, bytes);
   return {};
 }
 
 FileStatus CloseFile(DosFile& file) {
   int error = 0;
-  if (FaultHere(error)) return Failed(FileStep::Close, error);
+  if (FaultFails(error)) return Failed(FileStep::Close, error);
 #ifdef __EMSCRIPTEN__
   // The browser's file systems have no late write errors for close to report, and their dup
   // opens the file again by name with its first flags, which O_EXCL refuses.
@@ -305,25 +417,39 @@ FileStatus CloseFile(DosFile& file) {
 void AbandonFile(DosFile& file) {
   if (file.descriptor < 0) return;
   if (file.created) {
+    if (!file.temporary_name.empty()) ::unlink(file.temporary_name.c_str());
     // Removed while still locked, and only while the name still leads to this file; a program
     // waiting for the lock then finds it gone and looks again.
     struct stat held;
     struct stat named;
-    if (::fstat(file.descriptor, &held) == 0 && ::lstat(file.name.c_str(), &named) == 0 &&
+    if (file.named && ::fstat(file.descriptor, &held) == 0 && ::lstat(file.name.c_str(), &named) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
       ::unlink(file.name.c_str());
     }
   } else {
-    if (!file.cut_tail.empty()) WriteAllAt(file.descriptor, file.cut_tail.data(), file.cut_tail.size(), file.resume_at);
+    const std::size_t from = static_cast<std::size_t>(file.resume_at - file.tail_start);
+    if (from < file.tail.size())
+      WriteAllAt(file.descriptor, file.tail.data() + from, file.tail.size() - from, file.resume_at);
     // Best effort: the failure that brought us here is the one reported.
     [[maybe_unused]] const int truncated = ::ftruncate(file.descriptor, static_cast<off_t>(file.original_end));
+    [[maybe_unused]] const int synced = ::fsync(file.descriptor);
   }
+  file.temporary_name.clear();
   CloseQuietly(file.descriptor);
 }
 
 void FailFileStep(int step_number, int error_number) {
   fault_countdown = step_number;
   fault_errno = error_number;
+  fault_kills = false;
+  kill_half_written = false;
+}
+
+void KillAtFileStep(int step_number, bool half_write) {
+  fault_countdown = step_number;
+  fault_errno = 0;
+  fault_kills = true;
+  kill_half_written = half_write;
 }
 
 }  // namespace dravapp

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kSeparator = "\r\n\r\n";
+constexpr int kKilled = 137;  // how KillAtFileStep stops the program
 
 using testing::ReadFileBytes;
 
@@ -285,11 +287,9 @@ TEST_F(ApplicationFile, FaultSweepOfAnAppendLeavesTheFileAsItWas) {
     std::string site;
     int io_error_code;  // what an I/O error (EIO) at this step reports
   };
-  std::vector<Step> steps = {{"0000:0547", 29}, {"0000:0563", 29}, {"0000:0589", 30}, {"0000:05B4", 29}};
-  const int kLines = 2 + 37;
-  for (int line = 0; line < kLines; ++line) steps.push_back({"0000:05E2", 29});
-  steps.push_back({"0000:0617", 29});
-
+  // Open, lock, read of the tail, the one write, its sync, the close.
+  const std::vector<Step> steps = {{"0000:0547", 29}, {"0000:0563", 29}, {"0000:0589", 30},
+                                   {"0000:05E2", 29}, {"0000:05FB", 29}, {"0000:0617", 29}};
   const std::string before = "an earlier application\r\n\x1A\x1A";
   const Answers answers = FilledAnswers(ApplicantKind::AnsiArtist, "sweeper");
   const auto apply = [&] { WriteApplication(ApplicantKind::AnsiArtist, answers); };
@@ -307,39 +307,162 @@ TEST_F(ApplicationFile, FaultSweepOfAnAppendLeavesTheFileAsItWas) {
   EXPECT_EQ(ReadFileBytes("sweeper.APP"), "an earlier application\r\n" + kSeparator + Record(ApplicantKind::AnsiArtist, answers));
 }
 
-// The disk fills part way through: at each line, a write the disk takes only half of, or none.
-TEST_F(ApplicationFile, DiskFullPartWayLeavesEarlierContentAsItWas) {
+// The disk fills during the one write: it takes only half, or none.
+TEST_F(ApplicationFile, DiskFullLeavesEarlierContentAsItWas) {
   const std::string before = "an earlier application\r\n\x1A";
   Put("filling.APP", before);
-  const int kFirstWrite = 5;  // after open, lock, read of the tail and the cut
+  const int kWrite = 4;  // after open, lock and the read of the tail
   for (int error : {0, ENOSPC, EDQUOT, EFBIG}) {
-    for (int line = 0; line < 2 + 37; ++line) {
-      SCOPED_TRACE("errno " + std::to_string(error) + ", line " + std::to_string(line + 1));
-      FailFileStep(kFirstWrite + line, error);
-      const ProgramExit exit = ExitOf([] { WriteApplication(ApplicantKind::AsciiArtist, FilledAnswers(ApplicantKind::AsciiArtist, "filling")); });
-      EXPECT_EQ(exit.exit_code, 101);
-      EXPECT_EQ(exit.message, "Runtime error 101 at 0000:05E2.");
-      EXPECT_EQ(ReadFileBytes("filling.APP"), before);
-    }
+    SCOPED_TRACE("errno " + std::to_string(error));
+    FailFileStep(kWrite, error);
+    const ProgramExit exit = ExitOf([] { WriteApplication(ApplicantKind::AsciiArtist, FilledAnswers(ApplicantKind::AsciiArtist, "filling")); });
+    EXPECT_EQ(exit.exit_code, 101);
+    EXPECT_EQ(exit.message, "Runtime error 101 at 0000:05E2.");
+    EXPECT_EQ(ReadFileBytes("filling.APP"), before);
   }
 }
 
-// A file this run creates is gone again after a failure at any of its steps.
+// A file this run creates is gone again after a failure at any of its steps, and nothing
+// temporary stays in the folder.
 TEST_F(ApplicationFile, FaultSweepOfANewFileLeavesNoFile) {
 #ifndef __EMSCRIPTEN__
-  std::vector<std::string> sites = {"0000:0512", "0000:0563", "0000:0571"};
+  // Create, lock, the one write, its sync, the link under the name, the close.
+  const std::vector<std::string> sites = {"0000:0512", "0000:0563", "0000:05E2", "0000:05FB", "0000:0571", "0000:0617"};
 #else
   // The browser's file systems have no unnamed files: the file is made under its name, no link step.
-  std::vector<std::string> sites = {"0000:0512", "0000:0563"};
+  const std::vector<std::string> sites = {"0000:0512", "0000:0563", "0000:05E2", "0000:05FB", "0000:0617"};
 #endif
-  for (int line = 0; line < 30; ++line) sites.push_back("0000:05E2");
-  sites.push_back("0000:0617");
   for (std::size_t i = 0; i < sites.size(); ++i) {
     SCOPED_TRACE("step " + std::to_string(i + 1));
     FailFileStep(static_cast<int>(i + 1), EIO);
     const ProgramExit exit = ExitOf([] { WriteApplication(ApplicantKind::OtherApplicant, FilledAnswers(ApplicantKind::OtherApplicant, "fresh")); });
     EXPECT_EQ(exit.message, "Runtime error 29 at " + sites[i] + ".");
     EXPECT_TRUE(fs::is_empty(work_));
+  }
+}
+
+// The program killed before each file step in turn (the OOM killer, an operator, a crash; a
+// power cut loses what was not synced, which is the same): the folder holds no file, the old
+// file, or the old file with the whole new record, byte for byte, and never part of one.
+TEST_F(ApplicationFile, KilledAtAnyStepLeavesNoRecordTorn) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "the browser build cannot fork a program to kill";
+#else
+  const Answers answers = FilledAnswers(ApplicantKind::AnsiArtist, "killed");
+  const std::string record = Record(ApplicantKind::AnsiArtist, answers);
+  const std::string before = "an earlier application\r\n\x1A";
+  const std::string after = "an earlier application\r\n" + kSeparator + record;
+  const auto apply = [&] { WriteApplication(ApplicantKind::AnsiArtist, answers); };
+  // Six steps each: create, lock, write, sync, link, close; open, lock, read of the tail,
+  // write, sync, close. The record is there once written and linked, or written and synced.
+  for (const bool appending : {false, true}) {
+    for (int step = 1; step <= 6; ++step) {
+      SCOPED_TRACE(std::string(appending ? "append" : "new file") + ", killed before step " + std::to_string(step));
+      fs::remove("killed.APP");
+      if (appending) Put("killed.APP", before);
+      EXPECT_EXIT((KillAtFileStep(step), apply(), std::exit(0)), ::testing::ExitedWithCode(kKilled), "");
+      const bool done = step == 6 || (appending && step == 5);
+      if (appending) {
+        EXPECT_EQ(ReadFileBytes("killed.APP"), done ? after : before);
+      } else if (done) {
+        EXPECT_EQ(ReadFileBytes("killed.APP"), record);
+      } else {
+        EXPECT_FALSE(fs::exists("killed.APP"));
+      }
+      EXPECT_LE(Entries(work_).size(), 1u) << "something temporary was left";
+    }
+  }
+#endif
+}
+
+// A write cut off part way (killed while writing, a power cut before the disk had it all)
+// leaves part of a record at the end of a file; the next writer cuts it off before adding its
+// own, and says so. A new file is never seen part written.
+TEST_F(ApplicationFile, KilledDuringTheWriteLeavesWhatTheNextWriterMends) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "the browser build cannot fork a program to kill";
+#else
+  const Answers first = FilledAnswers(ApplicantKind::RipArtist, "halfway");
+  const Answers second = FilledAnswers(ApplicantKind::OtherApplicant, "halfway");
+  const int kWrite = 3;  // create, lock, write
+  EXPECT_EXIT((KillAtFileStep(kWrite, true), WriteApplication(ApplicantKind::RipArtist, first), std::exit(0)),
+              ::testing::ExitedWithCode(kKilled), "");
+  EXPECT_TRUE(fs::is_empty(work_));
+  WriteApplication(ApplicantKind::RipArtist, first);
+  EXPECT_TRUE(TakeFileNotices().empty());
+
+  const int kAppendWrite = 4;  // open, lock, read of the tail, write
+  EXPECT_EXIT((KillAtFileStep(kAppendWrite, true), WriteApplication(ApplicantKind::OtherApplicant, second), std::exit(0)),
+              ::testing::ExitedWithCode(kKilled), "");
+  const std::string torn = ReadFileBytes("halfway.APP");
+  ASSERT_GT(torn.size(), Record(ApplicantKind::RipArtist, first).size() + kSeparator.size());
+  WriteApplication(ApplicantKind::OtherApplicant, second);
+  EXPECT_EQ(ReadFileBytes("halfway.APP"),
+            Record(ApplicantKind::RipArtist, first) + kSeparator + Record(ApplicantKind::OtherApplicant, second));
+  const std::vector<std::string> notices = TakeFileNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("halfway.APP"), std::string::npos) << notices[0];
+#endif
+}
+
+// What an earlier writer left at the end of a file, and what the next one keeps of it before
+// its own record: an application cut short anywhere is cut off with the separator written
+// with it; a whole one, and anything that is not a record of this program's, stay.
+TEST_F(ApplicationFile, ApplicationLeftUnfinishedIsCutOffBeforeTheNext) {
+  const Answers earlier = FilledAnswers(ApplicantKind::AsciiArtist, "mended");
+  const std::string whole = Record(ApplicantKind::AsciiArtist, earlier);
+  const std::string other = Record(ApplicantKind::OtherApplicant, FilledAnswers(ApplicantKind::OtherApplicant, "mended"));
+  const std::string prefix = "an earlier application\r\n";
+  const struct {
+    std::string what;
+    std::string before;
+    std::string kept;
+    bool noticed;
+  } kTails[] = {
+      // Where the writers of old were killed: after their first, second and tenth line.
+      {"a new file's first line", whole.substr(0, 56), "", true},
+      {"a new file's second line", whole.substr(0, 132), "", true},
+      {"a new file's tenth line", whole.substr(0, 761), "", true},
+      {"a new file's first bytes", whole.substr(0, 3), "", true},
+      {"between CR and LF", whole.substr(0, 55), "", true},
+      {"inside an answer", whole.substr(0, whole.find("fav. artist") + 15), "", true},
+      {"all but the last byte", whole.substr(0, whole.size() - 1), "", true},
+      {"an append's first line", whole + kSeparator + whole.substr(0, 56), whole, true},
+      {"an append's last line", whole + kSeparator + other.substr(0, other.size() - 3), whole, true},
+      {"inside an append's separator", whole + "\r\n\r", whole, true},
+      {"after an append's separator", whole + kSeparator, whole, true},
+      {"an append to an empty file", kSeparator + whole.substr(0, 400), "", true},
+      {"after a file of the operator's", prefix + kSeparator + whole.substr(0, 700), prefix, true},
+      {"a whole record", whole, whole, false},
+      {"a whole record, then another", whole + kSeparator + other, whole + kSeparator + other, false},
+      {"a whole record and a Ctrl-Z", whole + "\x1A", whole, false},
+      {"cut short, then a Ctrl-Z", whole + kSeparator + whole.substr(0, 90) + "\x1A", whole, true},
+      {"a file of the operator's", prefix, prefix, false},
+      {"the operator's notes after a record", whole + "seen, ok\r\n", whole + "seen, ok\r\n", false},
+      {"a line that is no record's", whole.substr(0, 500) + "garbled\r\n", whole.substr(0, 500) + "garbled\r\n", false},
+  };
+  const Answers answers = FilledAnswers(ApplicantKind::VgaArtist, "mended");
+  for (const auto& tail : kTails) {
+    SCOPED_TRACE(tail.what);
+    Put("mended.APP", tail.before);
+    WriteApplication(ApplicantKind::VgaArtist, answers);
+    EXPECT_EQ(ReadFileBytes("mended.APP"), tail.kept + kSeparator + Record(ApplicantKind::VgaArtist, answers));
+    EXPECT_EQ(TakeFileNotices().size(), tail.noticed ? 1u : 0u);
+  }
+}
+
+// The writer reads back far enough to see the longest record an answer of 255 characters each
+// can make, and the start of the next.
+TEST_F(ApplicationFile, LongestRecordCutShortIsStillFound) {
+  Answers longest = EmptyAnswers(ApplicantKind::AnsiArtist, "");
+  for (Text& answer : longest) answer = Text(255, 'w');
+  longest[0].replace(0, 8, "longlong");
+  const std::string whole = Record(ApplicantKind::AnsiArtist, longest);
+  for (const std::string& before : {whole + kSeparator + whole.substr(0, whole.size() - 2), whole + kSeparator + std::string(20, ' ')}) {
+    Put("longlong.APP", before);
+    WriteApplication(ApplicantKind::AnsiArtist, longest);
+    EXPECT_EQ(TakeFileNotices().size(), 1u);
+    EXPECT_EQ(ReadFileBytes("longlong.APP"), whole + kSeparator + whole);
   }
 }
 

@@ -1,10 +1,12 @@
 // The DOS file services: the error codes the system's answers become, and the real cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -20,6 +22,14 @@ namespace fs = std::filesystem;
 
 using testing::ReadFileBytes;
 
+// The folder's entries, hidden ones too: nothing temporary is left behind.
+std::vector<std::string> Entries() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 class Files : public ::testing::Test {
  protected:
   void SetUp() override { std::ofstream("OLD.APP", std::ios::binary) << "old\r\n"; }
@@ -28,12 +38,14 @@ class Files : public ::testing::Test {
 };
 
 // Runs one service on a fresh file state; steps are counted as in FailFileStep.
-enum class Service { CreateNew, Append, AppendAndWrite, AppendAndClose };
+enum class Service { CreateNew, CreateAndWrite, Append, AppendAndWrite, AppendAndClose };
 
 FileStatus RunService(Service service) {
   DosFile file;
-  FileStatus status = service == Service::CreateNew ? CreateNewFile("NEW.APP", file) : OpenForAppend("OLD.APP", file);
-  if (status.error == 0 && service == Service::AppendAndWrite) status = WriteLine(file, "line");
+  const bool create = service == Service::CreateNew || service == Service::CreateAndWrite;
+  FileStatus status = create ? CreateNewFile("NEW.APP", file) : OpenForAppend("OLD.APP", file);
+  const bool write = service == Service::CreateAndWrite || service == Service::AppendAndWrite || service == Service::AppendAndClose;
+  if (status.error == 0 && write) status = WriteWhole(file, "line\r\n");
   if (status.error == 0 && service == Service::AppendAndClose) status = CloseFile(file);
   AbandonFile(file);
   return status;
@@ -57,8 +69,10 @@ TEST_F(Files, SystemErrorsBecomeDosErrorCodes) {
       {Service::Append, 1, EISDIR, 5, FileStep::Open},
       {Service::CreateNew, 1, EEXIST, 80, FileStep::Create},
       {Service::CreateNew, 1, EROFS, 19, FileStep::Create},
-      {Service::CreateNew, 3, EEXIST, 80, FileStep::Link},  // made by another program meanwhile
-      {Service::CreateNew, 3, EACCES, 5, FileStep::Link},
+      {Service::CreateAndWrite, 5, EEXIST, 80, FileStep::Link},  // made by another program meanwhile
+      {Service::CreateAndWrite, 5, EACCES, 5, FileStep::Link},
+      {Service::CreateAndWrite, 3, ENOSPC, 101, FileStep::Write},
+      {Service::CreateAndWrite, 4, EIO, 29, FileStep::Sync},
       {Service::Append, 2, ENOLCK, 33, FileStep::Lock},
       {Service::Append, 3, EIO, 30, FileStep::ReadTail},
       {Service::AppendAndWrite, 4, ENOSPC, 101, FileStep::Write},
@@ -66,7 +80,8 @@ TEST_F(Files, SystemErrorsBecomeDosErrorCodes) {
       {Service::AppendAndWrite, 4, EFBIG, 101, FileStep::Write},
       {Service::AppendAndWrite, 4, 0, 101, FileStep::Write},  // a short write
       {Service::AppendAndWrite, 4, EIO, 29, FileStep::Write},
-      {Service::AppendAndClose, 4, EIO, 29, FileStep::Close},
+      {Service::AppendAndWrite, 5, EIO, 29, FileStep::Sync},
+      {Service::AppendAndClose, 6, EIO, 29, FileStep::Close},
       {Service::Append, 1, EXDEV, 31, FileStep::Open},  // anything else: general failure
   };
   for (const auto& c : kCases) {
@@ -107,7 +122,8 @@ TEST_F(Files, RealRefusals) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     DosFile file;
-    const FileStatus status = c.create ? CreateNewFile(c.name, file) : OpenForAppend(c.name, file);
+    FileStatus status = c.create ? CreateNewFile(c.name, file) : OpenForAppend(c.name, file);
+    if (status.error == 0 && c.create) status = WriteWhole(file, "new\r\n");
     EXPECT_EQ(status.error, c.dos_error);
     AbandonFile(file);
   }
@@ -116,33 +132,40 @@ TEST_F(Files, RealRefusals) {
   EXPECT_FALSE(fs::exists("NOWHERE.APP"));
 }
 
-// A new file is locked before its name is there to be found, and shows up whole only through
-// its maker; an unfinished one leaves nothing behind.
-TEST_F(Files, NewFileIsLockedAsSoonAsItCanBeFound) {
+// A new file has no name until it holds its whole record, synced; then it is found locked by
+// its maker until closed. One left unfinished leaves nothing behind.
+TEST_F(Files, NewFileAppearsOnlyWholeAndLockedByItsMaker) {
 #ifdef __EMSCRIPTEN__
-  GTEST_SKIP() << "the browser build has no file locks; its page runs one program at a time";
+  GTEST_SKIP() << "the browser's file systems have no unnamed files and no file locks";
 #endif
   DosFile file;
   ASSERT_EQ(CreateNewFile("NEW.APP", file).error, 0);
+  EXPECT_FALSE(fs::exists("NEW.APP"));
+  ASSERT_EQ(WriteWhole(file, "made\r\n").error, 0);
+  EXPECT_EQ(ReadFileBytes("NEW.APP"), "made\r\n");
   const int other = ::open("NEW.APP", O_RDWR | O_NOFOLLOW);
   ASSERT_GE(other, 0);
   EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(errno, EWOULDBLOCK);
-  ASSERT_EQ(WriteLine(file, "made").error, 0);
   ASSERT_EQ(CloseFile(file).error, 0);
   EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   ::close(other);
-  EXPECT_EQ(ReadFileBytes("NEW.APP"), "made\r\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"NEW.APP", "OLD.APP"}));
 
-  FailFileStep(3, EIO);  // the name cannot be given: no file, and no unnamed one left over
-  EXPECT_EQ(CreateNewFile("NEXT.APP", file).step, FileStep::Link);
-  EXPECT_FALSE(fs::exists("NEXT.APP"));
-  EXPECT_EQ(file.descriptor, -1);
+  for (int step : {3, 4, 5}) {  // the write, the sync, the link
+    SCOPED_TRACE("step " + std::to_string(step));
+    FailFileStep(step, EIO);
+    ASSERT_EQ(CreateNewFile("NEXT.APP", file).error, 0);
+    EXPECT_NE(WriteWhole(file, "next\r\n").error, 0);
+    AbandonFile(file);
+    EXPECT_EQ(file.descriptor, -1);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"NEW.APP", "OLD.APP"}));
+  }
 }
 
-// Where an unnamed file cannot be given a name (no /proc, a file system without links), the
-// file is created under its name instead, still locked and still never truncating another's.
-TEST_F(Files, UnnamedFileThatCannotBeNamedIsCreatedUnderItsName) {
+// Where a written file cannot be linked under its name (no /proc, a file system without
+// links), it is written again under its name, still locked and never over another's.
+TEST_F(Files, FileThatCannotBeLinkedIsWrittenUnderItsName) {
 #ifdef __EMSCRIPTEN__
   GTEST_SKIP() << "the browser's file systems have no unnamed files and no file locks";
 #endif
@@ -150,18 +173,21 @@ TEST_F(Files, UnnamedFileThatCannotBeNamedIsCreatedUnderItsName) {
     SCOPED_TRACE("errno " + std::to_string(refusal));
     fs::remove("NEW.APP");
     DosFile file;
-    FailFileStep(3, refusal);
+    FailFileStep(5, refusal);
     ASSERT_EQ(CreateNewFile("NEW.APP", file).error, 0);
+    ASSERT_EQ(WriteWhole(file, "named\r\n").error, 0);
     const int other = ::open("NEW.APP", O_RDWR | O_NOFOLLOW);
     ASSERT_GE(other, 0);
     EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
     ::close(other);
-    ASSERT_EQ(WriteLine(file, "named").error, 0);
     ASSERT_EQ(CloseFile(file).error, 0);
     EXPECT_EQ(ReadFileBytes("NEW.APP"), "named\r\n");
-    FailFileStep(3, refusal);
-    EXPECT_EQ(CreateNewFile("OLD.APP", file).error, 80);
+    FailFileStep(5, refusal);
+    ASSERT_EQ(CreateNewFile("OLD.APP", file).error, 0);
+    EXPECT_EQ(WriteWhole(file, "over\r\n").error, 80);
+    AbandonFile(file);
     EXPECT_EQ(ReadFileBytes("OLD.APP"), "old\r\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"NEW.APP", "OLD.APP"}));
   }
 }
 
