@@ -169,7 +169,12 @@ TEST_F(Files, FileThatCannotBeLinkedIsWrittenUnderItsName) {
 #ifdef __EMSCRIPTEN__
   GTEST_SKIP() << "the browser's file systems have no unnamed files and no file locks";
 #endif
-  for (int refusal : {ENOENT, EPERM, EOPNOTSUPP}) {
+#if defined(__linux__) && !DRAVAPP_PORTABLE
+  const int kRefusals[] = {ENOENT, EPERM, EOPNOTSUPP};  // ENOENT: no /proc to link an unnamed file through
+#else
+  const int kRefusals[] = {EPERM, EOPNOTSUPP};
+#endif
+  for (int refusal : kRefusals) {
     SCOPED_TRACE("errno " + std::to_string(refusal));
     fs::remove("NEW.APP");
     DosFile file;
