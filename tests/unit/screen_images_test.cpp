@@ -206,7 +206,9 @@ TEST(ScreenImages, LeaveColumn80OfTheFormFramesBottomRowsUnwritten) {
   }
 }
 
-// The art keeps to its palette: the foreground of every glyph but the blank, and every background.
+// The art keeps to its palette: every cell that is no fixed text's, in each picture's art rows,
+// has its foreground in the art's colours (unless its glyph is blank) and its background too
+// (unless its glyph is a full block); anywhere else a picture writes only blanks on black.
 struct Palette {
   const ScreenImage* image;
   int first_row;
@@ -215,24 +217,43 @@ struct Palette {
   std::set<int> backgrounds;
 };
 
+bool Blank(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
+
 TEST(ScreenImages, ArtKeepsToItsColours) {
   const std::vector<Palette> palettes = {
       {&TitleScreen, 1, 9, {Cyan, LightCyan, White}, {Black, Cyan}},
       {&TitleScreen, 16, 24, {LightRed, Brown, White, LightGrey, DarkGrey}, {Black, Brown, LightGrey}},
-      {&ClosingScreen, 3, 24, {Blue, LightBlue, Cyan, Magenta, LightRed, LightCyan}, {Black, Blue, Cyan, Magenta}},
+      {&ClosingScreen, 3, 24, {Blue, LightBlue, Cyan, Magenta, LightRed}, {Black, Blue, Cyan, Magenta}},
   };
-  for (const auto& p : palettes) {
+  const std::vector<FixedText> texts = AllFixedTexts();
+  for (const auto& p : kPictures) {
+    SCOPED_TRACE(p.source);
     const TextPage page = Decoded(*p.image);
-    for (int row = p.first_row; row <= p.last_row; ++row) {
+    std::set<std::pair<int, int>> fixed;
+    for (const auto& t : texts) {
+      if (t.image != p.image) continue;
+      for (int i = 0; i < static_cast<int>(t.text.size()); ++i) fixed.insert({t.column + i, t.row});
+    }
+    for (int row = 1; row <= kRows; ++row) {
+      const Palette* art = nullptr;
+      for (const auto& palette : palettes) {
+        if (palette.image == p.image && row >= palette.first_row && row <= palette.last_row) art = &palette;
+      }
       for (int column = 1; column <= kColumns; ++column) {
         const Cell& cell = page.At(column, row);
-        if (cell == kFill) continue;
+        if (cell == kFill || fixed.count({column, row})) continue;
         SCOPED_TRACE("column " + std::to_string(column) + ", row " + std::to_string(row));
-        if (cell.ch != 0xDB) {
-          EXPECT_TRUE(p.backgrounds.count(BackgroundOf(cell.attr))) << "background " << int{BackgroundOf(cell.attr)};
+        if (!art) {
+          EXPECT_TRUE(Blank(cell.ch) && BackgroundOf(cell.attr) == Black && !BlinksIn(cell.attr))
+              << "glyph " << int{cell.ch} << ", attribute " << int{cell.attr} << " outside the art";
+          continue;
         }
-        if (cell.ch != ' ') {
-          EXPECT_TRUE(p.foregrounds.count(ForegroundOf(cell.attr))) << "foreground " << int{ForegroundOf(cell.attr)};
+        EXPECT_FALSE(BlinksIn(cell.attr));
+        if (cell.ch != 0xDB) {
+          EXPECT_TRUE(art->backgrounds.count(BackgroundOf(cell.attr))) << "background " << int{BackgroundOf(cell.attr)};
+        }
+        if (!Blank(cell.ch)) {
+          EXPECT_TRUE(art->foregrounds.count(ForegroundOf(cell.attr))) << "foreground " << int{ForegroundOf(cell.attr)};
         }
       }
     }
