@@ -8,7 +8,7 @@
 namespace dravapp {
 
 void InputPump::WaitUntil(Clock::time_point pc_until, PcInput& input) {
-  wait_for_look_ = false;
+  Looked();
   do {
     StandStill(input);
     if (Breaking(input)) return;
@@ -17,15 +17,16 @@ void InputPump::WaitUntil(Clock::time_point pc_until, PcInput& input) {
 }
 
 void InputPump::WaitForInput(PcInput& input) {
-  wait_for_look_ = false;
+  Looked();
   do {
     StandStill(input);
     if (Breaking(input)) return;
   } while (!WaitOnce(std::nullopt, input));
 }
 
+// A poll is how the program looks at the mouse: what it is given here is seen with what it was
+// given before, so a press held back for a look stays held until the program waits.
 void InputPump::Poll(PcInput& input) {
-  wait_for_look_ = false;
   StandStill(input);
   if (!Breaking(input)) WaitOnce(link_.Now(), input);
 }
@@ -66,9 +67,10 @@ void InputPump::ReadInput() {
 // Hands the parsed input to the PC, in order. A release that comes within kShortestClick of
 // its press (both in one read, or a fast click over a slow link) waits out the rest of it,
 // and the input behind it waits too, so the program's next look at the mouse finds the
-// button down, as a PC's would for any click a hand can make. A press on another cell than
-// the pointer's (no motion report before it) is a move first; the press waits until the
-// program has looked, since the program takes a move and a press seen together as the move.
+// button down, as a PC's would for any click a hand can make. A press after the pointer moved
+// (a motion report before it, or a press on another cell than the pointer's, which is a move
+// first) waits, with the input behind it, until the program has looked at the move: the
+// program takes a move and a press seen together as the move alone.
 bool InputPump::Deliver(PcInput& input) {
   bool delivered = false;
   std::size_t handed = 0;
@@ -92,10 +94,14 @@ bool InputPump::Deliver(PcInput& input) {
       if (report->action == MouseReport::Action::Press && pointer_.Moves(*report)) {
         pointer_.Apply(MouseReport{MouseReport::Action::Motion, MouseReport::Button::None, report->column, report->row},
                        input);
-        wait_for_look_ = true;
+        moved_ = true;
         delivered = true;
+      }
+      if (report->action == MouseReport::Action::Press && moved_) {
+        wait_for_look_ = true;
         break;
       }
+      moved_ = moved_ || pointer_.Moves(*report);
       pointer_.Apply(*report, input);
       if (report->action == MouseReport::Action::Press) click_ends_ = link_.Now() + kShortestClick;
       delivered = true;

@@ -89,7 +89,11 @@ class InputPump {
   Clock::time_point escape_deadline_{};
   Clock::time_point click_ends_{};
   Clock::duration stood_still_{};
+  // The PC has waited since it was last given input, so it has looked at all of it.
+  void Looked() { wait_for_look_ = moved_ = false; }
+
   bool wait_for_look_ = false;  // input held back until the PC has looked at what it was given
+  bool moved_ = false;          // the pointer moved since the PC last looked
   PointerTracker pointer_;
 };
 

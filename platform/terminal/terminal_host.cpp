@@ -244,9 +244,10 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) {
   if (const auto grown = GrowWindow(*setup, place)) drawer->Resize(*grown);
   const bool mouse = ReportsMouse(term, !terminfo::String("kmous").empty(), place.inside_screen);
   const bool sgr = !terminfo::String("sgr0").empty();
-  // xterm sends Alt+key as ESC and the key only with metaSendsEscape; its default turns Alt+D
-  // into "ä". Its own setting is saved and put back (XTSAVE, XTRESTORE).
-  if (IsXtermKin(term)) setup->Enter("\x1b[?1036s\x1b[?1036h", "\x1b[?1036r");
+  // xterm and mlterm send Alt+key as ESC and the key only with metaSendsEscape; their default
+  // turns Alt+D into "ä". Their own setting is saved and put back (XTSAVE, XTRESTORE).
+  if (IsXtermKin(term) || std::string_view(term).starts_with("mlterm"))
+    setup->Enter("\x1b[?1036s\x1b[?1036h", "\x1b[?1036r");
   // The keys in the form terminfo names them (kich1, kdch1, the arrows): many terminals send
   // them so only in keypad transmit mode (st sends ESC [ 4 h for Insert without it).
   std::optional<std::size_t> keypad_mode;

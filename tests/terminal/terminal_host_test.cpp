@@ -1,8 +1,8 @@
 // The terminal host on a pty whose other side plays the terminal, from Open to the end: a
 // terminal that draws ambiguous-width characters wide is refused with the terminal given back
 // (and no step of the set-up left pointing at what the refusal took down), the keypad is put in
-// transmit mode and back, and a tty an earlier program left non-blocking blocks while the host
-// has it and is left non-blocking again.
+// transmit mode and back, so is xterm's and mlterm's metaSendsEscape, and a tty an earlier
+// program left non-blocking blocks while the host has it and is left non-blocking again.
 #include "platform/terminal/terminal_host.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +37,7 @@ struct HostCase {
   int answer_column;  // where the cursor report puts the cursor after the probe's glyph
   bool nonblocking;   // the tty left non-blocking by an earlier program
   int exit_code;
+  bool meta_sends_escape = false;  // asked to send Alt+key as ESC and the key, and given back
 };
 
 void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
@@ -121,9 +122,10 @@ Played PlayTerminal(const HostCase& c) {
 
 const HostCase kHosts[] = {
     {"ambiguous-width characters drawn wide: refused", "xterm-256color", 3, false, kRefusedWide},
-    {"ambiguous-width characters drawn narrow: runs", "xterm-256color", 2, false, kRan},
+    {"ambiguous-width characters drawn narrow: runs", "xterm-256color", 2, false, kRan, true},
     {"the Linux console: runs", "linux", 2, false, kRan},
-    {"a tty left non-blocking: runs, and is left so", "xterm-256color", 2, true, kRan},
+    {"mlterm: runs", "mlterm", 2, false, kRan, true},
+    {"a tty left non-blocking: runs, and is left so", "xterm-256color", 2, true, kRan, true},
 };
 
 class TerminalHostOnPtyTest : public ::testing::TestWithParam<HostCase> {};
@@ -143,6 +145,7 @@ TEST_P(TerminalHostOnPtyTest, RunsOrRefusesAndGivesTheTerminalBack) {
     EXPECT_EQ(left_after("\x1b[?1h\x1b=", "\x1b[?1l\x1b>"), c.exit_code == kRan) << "the keypad's transmit mode";
   }
   EXPECT_NE(out.find("\x1b[?25h"), std::string::npos) << "the cursor shown again";
+  EXPECT_EQ(left_after("\x1b[?1036s\x1b[?1036h", "\x1b[?1036r"), c.meta_sends_escape) << "metaSendsEscape";
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalHostOnPtyTest, ::testing::ValuesIn(kHosts), testing::CaseName{});
