@@ -193,6 +193,18 @@ std::string VisibleName(const std::string& name) {
   return out;
 }
 
+std::string SavedFileJson(std::string_view bytes) {
+  const FileReading reading = ReadApplicationFile(bytes);
+  FolderEntry file;
+  file.type = EntryType::File;
+  std::string json = "{\"type\": " + JsonString(VerdictWord(file, reading));
+  if (!reading.applications.empty()) {
+    const ReadApplication& last = reading.applications.back();
+    json += ", \"handle\": " + JsonString(Cp437ToUtf8(last.handle)) + ", \"kind\": " + JsonString(KindWord(last.kind));
+  }
+  return json + ", \"text\": " + JsonString(ApplicationTextToUtf8(bytes)) + "}";
+}
+
 std::string ListingText(const std::string& folder, const std::vector<FolderEntry>& entries, ListingFormat format) {
   return format == ListingFormat::Json ? Json(folder, entries) : Table(entries);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos/folder_entries.h"
@@ -18,5 +19,9 @@ std::string ListingText(const std::string& folder, const std::vector<FolderEntry
 
 // A file name as it can safely be shown: see ListingText.
 std::string VisibleName(const std::string& name);
+
+// One saved file for the web page, as JSON: {"type", "handle" and "kind" of its latest
+// application, "text": the whole file in UTF-8 as ApplicationTextToUtf8 gives it}.
+std::string SavedFileJson(std::string_view bytes);
 
 }  // namespace dravapp

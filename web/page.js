@@ -1,5 +1,6 @@
 // The page around the program: its folder kept in IndexedDB across visits, each saved
-// application offered for download (its exact bytes) or deletion, and the program's end.
+// application offered for download (its exact bytes), for sending to the group in the
+// applicant's own mail program, or for deletion, and the program's end.
 (function () {
   const kFolder = '/dravapp';  // the program's current folder
   let kept = true;             // false when the browser gives the page no IndexedDB
@@ -34,6 +35,81 @@
       }
       syncDone.splice(0).forEach((f) => f());
     });
+  }
+
+  // Mail programs and the systems that hand them a link take a few thousand characters: one
+  // application fits (about 3,300 encoded for a short one), one applied twice over does not.
+  const kLongestLinkBody = 6000;
+  // One plain address: nothing that would end it or start a header or another recipient.
+  const kAddress = /^[^\s@<>()[\]\\,;:"?&#%\/]+@[A-Za-z0-9-]+(\.[A-Za-z0-9-]+)*$/;
+
+  // The group's settings from the block at the top of index.html, or from the page's address
+  // for a test; shown only as text.
+  function groupSettings() {
+    const settings = { address: '', where: '', problem: '' };
+    try {
+      const block = JSON.parse(element('group-settings').textContent);
+      if (typeof block.address === 'string') settings.address = block.address;
+      if (typeof block.where === 'string') settings.where = block.where;
+    } catch (error) {
+      settings.problem = 'The settings block at the top of index.html is not valid JSON. ';
+    }
+    const query = new URLSearchParams(location.search);
+    if (query.has('address')) settings.address = query.get('address');
+    if (query.has('where')) settings.where = query.get('where');
+    settings.address = settings.address.trim();
+    if (settings.address && !kAddress.test(settings.address)) {
+      settings.problem += 'The address "' + settings.address + '" is not a mail address. ';
+      settings.address = '';
+    }
+    return settings;
+  }
+  let group = null;
+
+  function showGroup() {
+    group = groupSettings();
+    element('group-where').textContent = group.where;
+    element('group-unset').hidden = group.address !== '';
+    element('group-unset').textContent = group.problem +
+      'No address to send applications to is set, so the page offers no mail link. The group sets it in the ' +
+      'settings at the top of index.html: "address", the mail address, and "where", the line that tells ' +
+      'applicants where to send (or, for a test, ?address=...&where=... in the page\'s address).';
+  }
+
+  // What a saved file holds, read by the program's own reader: its kind, the handle and kind of
+  // its latest application, and its text in UTF-8 (code page 437 glyphs, CR LF line ends).
+  function readSaved(bytes) {
+    const at = _malloc(Math.max(bytes.length, 1));
+    HEAPU8.set(bytes, at);
+    try {
+      return JSON.parse(ccall('dravapp_read_saved_file', 'string', ['number', 'number'], [at, bytes.length]));
+    } finally {
+      _free(at);
+    }
+  }
+
+  function mailAddress(address) {
+    return address.split('@').map(encodeURIComponent).join('@');
+  }
+
+  // A mailto: link with the application as its body, or, when that is too long for a link,
+  // one that asks for the download to be attached, and a word beside it that says so.
+  function sendLink(name) {
+    const saved = readSaved(FS.readFile(kFolder + '/' + name));
+    if (saved.type !== 'applications') return [];
+    const subject = 'dravapp application: ' + saved.handle + ' (' + saved.kind + ')';
+    let body = encodeURIComponent(saved.text);
+    const tooLong = body.length > kLongestLinkBody;
+    if (tooLong) body = encodeURIComponent('My application is attached: ' + name + '.\r\n');
+    const link = document.createElement('a');
+    link.className = 'send';
+    link.textContent = 'Send to the group';
+    link.href = 'mailto:' + mailAddress(group.address) + '?subject=' + encodeURIComponent(subject) + '&body=' + body;
+    if (!tooLong) return [link, document.createTextNode(' ')];
+    const word = document.createElement('span');
+    word.className = 'too-long';
+    word.textContent = ' too long for a mail link: download it and attach the file to the mail ';
+    return [link, word];
   }
 
   function showNote(text) {
@@ -78,7 +154,7 @@
         FS.unlink(kFolder + '/' + file.name);
         refreshFiles();
       });
-      item.append(link, size, remove);
+      item.append(link, size, ...(group.address ? sendLink(file.name) : []), remove);
       list.append(item);
     }
   }
@@ -111,6 +187,7 @@
   }
 
   Module.onWait = refreshFiles;
+  showGroup();
   Module.onProgramEnd = ended;
   // Reads the folder from IndexedDB, then lets the program start.
   function loadFolder() {

@@ -93,6 +93,7 @@ async function until(what, f) {
 const kNamed = {
   Enter: { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' },
   ArrowRight: { key: 'ArrowRight', code: 'ArrowRight', windowsVirtualKeyCode: 39 },
+  ArrowLeft: { key: 'ArrowLeft', code: 'ArrowLeft', windowsVirtualKeyCode: 37 },
   ArrowUp: { key: 'ArrowUp', code: 'ArrowUp', windowsVirtualKeyCode: 38 },
   Space: { key: ' ', code: 'Space', windowsVirtualKeyCode: 32, text: ' ' },
   Escape: { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 },
@@ -211,6 +212,10 @@ test('a whole application in the browser', { skip: lacking.length > 0 && process
     const saved = join(downloads, 'Lord Nik.APP');
     await until('the download', async () => existsSync(saved) && !(await readdir(downloads)).some((f) => f.endsWith('.crdownload')));
     assert.deepEqual(await readFile(saved), await readFile(expectedFile));
+    // The site as shipped names no address: no mail link, and the page says what to set.
+    assert.equal(await page.$('#files a.send'), null);
+    assert.equal(await page.$eval('#group-unset', (e) => e.hidden), false);
+    assert.match(await page.$eval('#group-unset', (e) => e.textContent), /settings at the top of index\.html: "address"/);
 
     // Ctrl-C breaks off: the last screen stays, the page says how it ended.
     await press(cdp, 'Ctrl+C');
@@ -282,6 +287,95 @@ test('a whole application in the browser', { skip: lacking.length > 0 && process
     await chromium.close();
     await server.close();
     await rm(downloads, { recursive: true, force: true });
+  }
+});
+
+// Code page 437's glyphs for 80h-FFh, from IBM's table, to read the file as the test expects it.
+const kCp437High =
+  'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐' +
+  '└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0';
+const cp437 = (bytes) => Array.from(bytes, (b) => (b < 0x80 ? String.fromCharCode(b) : kCp437High[b - 0x80])).join('');
+
+// The parts of a mailto: link, each decoded.
+function mailLink(href) {
+  const [address, query] = href.replace(/^mailto:/, '').split('?');
+  const parts = { address: decodeURIComponent(address) };
+  for (const pair of query.split('&')) {
+    const [name, value] = pair.split('=');
+    parts[name] = decodeURIComponent(value);
+  }
+  return parts;
+}
+
+test('an application sent to the group by mail', { skip: lacking.length > 0 && process.env.CI !== 'true' ? 'missing: ' + lacking.join(', ') : false }, async () => {
+  if (lacking.length > 0) return;
+  const { serve, launch } = await import('./harness.js');
+  const server = await serve(site);
+  const chromium = await launch();
+  const { page } = chromium;
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  try {
+    // Settings from the page's address are text: no markup, no script, no second recipient.
+    const hostile = '<img src=x onerror="window.hacked=1">';
+    await page.goto(server.url + '?address=' + encodeURIComponent('a@b.org?cc=c@d.org') + '&where=' + encodeURIComponent(hostile));
+    await until('the page', () => page.$eval('#group-unset', (e) => !e.hidden));
+    assert.equal(await page.$eval('#group-where', (e) => e.textContent), hostile);
+    assert.equal(await page.$('#group img'), null);
+    assert.match(await page.$eval('#group-unset', (e) => e.textContent), /^The address "a@b.org\?cc=c@d.org" is not a mail address\. /);
+
+    await page.goto(server.url + '?frames&address=apply%40example.org&where=' + encodeURIComponent('Mail it to us.'));
+    const cdp = await page.createCDPSession();
+    assert.equal(await page.$eval('#group-where', (e) => e.textContent), 'Mail it to us.');
+    assert.equal(await page.$eval('#group-unset', (e) => e.hidden), true);
+    await until('the menu', async () => rowText(await latest(page), 25).includes('as an ansi artist'));
+    for (let i = 0; i < 4; ++i) await press(cdp, 'ArrowRight');
+    await until('other on the menu', async () => !rowText(await latest(page), 25).includes('as an ansi artist'));
+    await press(cdp, 'Enter');
+    await until('the first field', async () => rowText(await latest(page), 3).includes('\xfa'.repeat(19)));
+    const comment = 'Kapellet spelar på Åre ½ timme, kör ñ ü ö ä: a long answer that fills the line.';
+    const answers = ['Åke Ärlig', 'Åke', 'none', 'none', 'ake@example.org', comment.slice(0, 76), 'two', '', '', '', 'six'];
+    for (const answer of answers) {
+      await type(cdp, answer);
+      await press(cdp, 'Enter');
+    }
+    await until('the key prompt', async () => rowText(await latest(page), 25).includes('a key'));
+    await press(cdp, 'Space');
+
+    // The link's body is the file's text, byte for byte once read as code page 437.
+    const send = await until('the mail link', () => page.$('#files a.send'));
+    const name = 'Åke Ärli.APP';
+    const bytes = Buffer.from(await page.evaluate((n) => Array.from(FS.readFile('/dravapp/' + n)), name));
+    assert.ok(bytes.includes(Buffer.from([0x8f, 0x6b, 0x65, 0x20, 0x8e])), 'the handle in code page 437');
+    const mail = mailLink(await send.evaluate((a) => a.href));
+    assert.equal(mail.address, 'apply@example.org');
+    assert.equal(mail.subject, 'dravapp application: Åke Ärlig (other)');
+    assert.equal(mail.body, cp437(bytes));
+    assert.ok(mail.body.includes(' - ' + comment.slice(0, 76) + '\r\n'));
+
+    // Applied twice over, it is too long for a link: the page says to attach the download.
+    await page.evaluate((n) => {
+      const once = FS.readFile('/dravapp/' + n);
+      const twice = new Uint8Array(once.length * 2 + 4);
+      twice.set(once);
+      twice.set([13, 10, 13, 10], once.length);
+      twice.set(once, once.length + 4);
+      FS.writeFile('/dravapp/twice.APP', twice);
+    }, name);
+    await press(cdp, 'ArrowLeft');
+    const long = await until('the second file', async () => {
+      for (const item of await page.$$('#files li')) if (await item.evaluate((li) => li.textContent.startsWith('twice'))) return item;
+      return null;
+    });
+    assert.match(await long.evaluate((li) => li.textContent), /^twice\.APP .* too long for a mail link: download it and attach the file/);
+    const longMail = mailLink(await long.$eval('a.send', (a) => a.href));
+    assert.equal(longMail.subject, 'dravapp application: Åke Ärlig (other)');
+    assert.equal(longMail.body, 'My application is attached: twice.APP.\r\n');
+    assert.equal(await page.evaluate(() => window.hacked), undefined);
+    assert.deepEqual(errors, []);
+  } finally {
+    await chromium.close();
+    await server.close();
   }
 });
 
