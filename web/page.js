@@ -43,6 +43,8 @@
   // One plain address: nothing that would end it or start a header or another recipient.
   const kAddress = /^[^\s@<>()[\]\\,;:"?&#%\/]+@[A-Za-z0-9-]+(\.[A-Za-z0-9-]+)*$/;
 
+  const kLocalHosts = ['localhost', '127.0.0.1', '[::1]'];
+
   // The group's settings from the block at the top of index.html, or from the page's address
   // for a test; shown only as text.
   function groupSettings() {
@@ -54,9 +56,13 @@
     } catch (error) {
       settings.problem = 'The settings block at the top of index.html is not valid JSON. ';
     }
+    // Only a page served from this machine takes them from its address: on the group's site a
+    // link of anyone's making could otherwise send applications elsewhere.
     const query = new URLSearchParams(location.search);
-    if (query.has('address')) settings.address = query.get('address');
-    if (query.has('where')) settings.where = query.get('where');
+    if (kLocalHosts.includes(location.hostname)) {
+      if (query.has('address')) settings.address = query.get('address');
+      if (query.has('where')) settings.where = query.get('where');
+    }
     settings.address = settings.address.trim();
     if (settings.address && !kAddress.test(settings.address)) {
       settings.problem += 'The address "' + settings.address + '" is not a mail address. ';
@@ -73,7 +79,7 @@
     element('group-unset').textContent = group.problem +
       'No address to send applications to is set, so the page offers no mail link. The group sets it in the ' +
       'settings at the top of index.html: "address", the mail address, and "where", the line that tells ' +
-      'applicants where to send (or, for a test, ?address=...&where=... in the page\'s address).';
+      'applicants where to send (or, for a test on this machine, ?address=...&where=... in the page\'s address).';
   }
 
   // What a saved file holds, read by the program's own reader: its kind, the handle and kind of
