@@ -25,6 +25,8 @@ Exit status: 0 passed, 1 failed, 77 skipped (not root, no sshd; outside CI only)
 
 import argparse
 import ctypes
+import email
+import email.policy
 import fcntl
 import json
 import os
@@ -580,6 +582,48 @@ def split_records(data, records):
     return order if not left else None
 
 
+class Mailer:
+    """contrib/mail's watcher on the inbox, handing each mail to a sendmail of the test's own
+    that keeps it whole in a folder."""
+
+    def __init__(self, root, mailer, program, inbox):
+        self.capture = os.path.join(root, "mail")
+        os.makedirs(self.capture)
+        sendmail = os.path.join(root, "sendmail")
+        with open(sendmail, "w") as f:
+            f.write("#!/bin/sh\nf=$(mktemp '%s/.mail.XXXXXX') && cat >\"$f\" && mv \"$f\" \"$f.eml\"\n" % self.capture)
+        os.chmod(sendmail, 0o755)
+        self.process = subprocess.Popen(
+            [sys.executable, mailer, "--to", "group@example.org", "--inbox", inbox, "--state",
+             os.path.join(root, "mailed.json"), "--dravapp", program, "--sendmail", sendmail, "--retry", "5"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=open(os.path.join(root, "mailer.log"), "w"))
+
+    def mails(self):
+        found = []
+        for name in sorted(os.listdir(self.capture)):
+            if name.endswith(".eml"):
+                with open(os.path.join(self.capture, name), "rb") as f:
+                    mail = email.message_from_binary_file(f, policy=email.policy.default)
+                found.append((str(mail["Subject"]), mail.get_content()))
+        return found
+
+    def check(self, expected):
+        """Failures: each expected (subject, text) mailed once, and nothing else."""
+        deadline = now() + WAIT_S
+        while len(self.mails()) < len(expected) and now() < deadline:
+            time.sleep(0.1)
+        got = sorted(self.mails())
+        if got == sorted(expected):
+            return []
+        return ["the mailer sent %d mails for %d applications; %d of them not as expected" % (
+            len(got), len(expected), len(set(got) - set(expected)))]
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=30)
+
+
 def percentile(values, fraction):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
@@ -601,6 +645,7 @@ def main():
     parser.add_argument("--time-limit", type=float, default=240.0, help="seconds for each round of sessions")
     parser.add_argument("--json", help="write the figures here")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder, for a look after a failure")
+    parser.add_argument("--mailer", help="contrib/mail's watcher: run it on the inbox, and check it mails each application")
     args = parser.parse_args()
 
     if os.geteuid() != 0:
@@ -620,11 +665,14 @@ def main():
     root = tempfile.mkdtemp(prefix="dravapp-ssh-")
     os.chmod(root, 0o755)
     server = None
+    mailer = None
     failures = []
     figures = {}
     try:
         server = Server(root, sshd, program, args.contrib)
         server.start()
+        if args.mailer:
+            mailer = Mailer(root, args.mailer, program, server.inbox)
         applicants = make_applicants(args.applicants)
         # The applicants' own locale, sent along as Debian's ssh_config does, and one that
         # servers often lack: the login shell is to drop it.
@@ -699,6 +747,13 @@ def main():
             else:
                 whole += len(expected[name])
 
+        if mailer:
+            # One mail per application, its text in UTF-8 (the answers hold no control code).
+            by_index = {a.index: a for a in references}
+            failures += mailer.check([("dravapp application: %s (%s)" % (by_index[i].handle, KIND_NAMES[by_index[i].kind]),
+                                       data.decode("cp437").replace("\r\n", "\n"))
+                                      for records in expected.values() for i, data in records])
+
         programs = [e for e in watch.seen.values() if e["exe"] == server.program]
         sessions = [e for p, e in watch.seen.items() if e["exe"] == server.sshd and p != server.listener]
         environments = [e["environ"] for e in programs if e["environ"]]
@@ -735,6 +790,8 @@ def main():
     except Failure as error:
         failures.append(str(error))
     finally:
+        if mailer is not None:
+            mailer.stop()
         if server is not None:
             server.stop()
         if args.keep:

@@ -1,0 +1,188 @@
+#!/usr/bin/python3
+"""The inbox watcher of contrib/mail with a sendmail of the test's own that keeps each mail:
+applications with hostile handles and names, mailed one mail each with the right headers and
+the text in UTF-8; appends mailed alone; torn and foreign files never; a refused mail kept for
+the next look, nothing lost; and the watching mode noticing a new file.
+
+Usage: mailer_test.py --program DRAVAPP --mailer DRAVAPP-MAILER
+"""
+
+import argparse
+import email
+import email.policy
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+# The PC's glyphs of the control codes 01h-1Fh, and 7Fh; 00h is shown as a space.
+CONTROL_GLYPHS = "\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640\u266a\u266b\u263c" \
+                 "\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc"
+SEPARATOR = b"\r\n\r\n"
+
+FAKE_SENDMAIL = r"""#!/bin/sh
+# Keeps each mail whole in the capture folder; refuses while the folder holds "refuse".
+capture=%(capture)s
+printf '%%s\n' "$*" >>"$capture/arguments"
+[ -e "$capture/refuse" ] && { echo "mail system down" >&2; exit 75; }
+file=$(mktemp "$capture/.mail.XXXXXX") && cat >"$file" && mv "$file" "$file.eml"
+"""
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def glyphs(cp437):
+    """Code page 437 bytes as the PC shows them."""
+    return "".join(" " if b == 0 else CONTROL_GLYPHS[b - 1] if b < 0x20 else "\u2302" if b == 0x7f
+                   else bytes([b]).decode("cp437") for b in cp437)
+
+
+def text_of(cp437):
+    """A file's text as the mail is to carry it: CR LF as line ends, every other byte its glyph."""
+    return "\n".join(glyphs(line) for line in cp437.split(b"\r\n"))
+
+
+def mails(capture):
+    found = []
+    for name in sorted(os.listdir(capture)):
+        if name.endswith(".eml"):
+            with open(os.path.join(capture, name), "rb") as f:
+                found.append(email.message_from_binary_file(f, policy=email.policy.default))
+    return found
+
+
+def clear(capture):
+    for name in os.listdir(capture):
+        os.remove(os.path.join(capture, name))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--mailer", required=True)
+    parser.add_argument("--reference", required=True, help="an application as the program writes it")
+    args = parser.parse_args()
+    args.program, args.mailer = os.path.realpath(args.program), os.path.realpath(args.mailer)
+
+    root = tempfile.mkdtemp(prefix="dravapp-mailer-")
+    try:
+        inbox = os.path.join(root, "in box")
+        capture = os.path.join(root, "capture")
+        os.makedirs(inbox)
+        os.makedirs(capture)
+        sendmail = os.path.join(root, "send mail")
+        with open(sendmail, "w") as f:
+            f.write(FAKE_SENDMAIL % {"capture": "'" + capture + "'"})
+        os.chmod(sendmail, 0o755)
+        state = os.path.join(root, "mailed.json")
+        mailer = [sys.executable, args.mailer, "--to", "group@example.org", "--from", "apply@example.org",
+                  "--inbox", inbox, "--state", state, "--dravapp", args.program, "--sendmail", sendmail]
+
+        reference = open(args.reference, "rb").read()
+        start = reference.index(b" - handle: ") + len(b" - handle: ")
+        end = reference.index(b"\r\n", start)
+
+        def with_handle(handle):
+            return reference[:start] + handle + reference[end:]
+
+        # Handles a shell, a terminal or a mail header would take for something else.
+        handles = {
+            "$(touch pwned).APP": b"$(touch pwned)`touch pwned`;touch pwned",
+            "-oi -t.APP": b"-f evil@example.org",
+            ".hidden.APP": b"'\"\\ \x1b]0;x\x07\x1b[2J\x9b",
+            "new\nline.APP": b"Subject: x\r\nBcc: evil@example.org",
+            "K\u00f6nig.APP": b"K\x94nig \x81ber =?utf-8?q?evil?=",
+        }
+        for name, handle in handles.items():
+            with open(os.path.join(inbox, name), "wb") as f:
+                f.write(with_handle(handle))
+        with open(os.path.join(inbox, "torn.APP"), "wb") as f:
+            f.write(reference[:-10])
+        with open(os.path.join(inbox, "notes.txt"), "wb") as f:
+            f.write(b"not an application\r\n")
+
+        # Sendmail refusing: logged, nothing lost, nothing counted as mailed.
+        open(os.path.join(capture, "refuse"), "w").close()
+        done = subprocess.run(mailer + ["--once"], capture_output=True, text=True, cwd=root, timeout=60)
+        check(done.returncode == 1, "a refused mail: exit status %d" % done.returncode)
+        check("refused the mail (exit status 75): mail system down" in done.stderr, "a refused mail: " + done.stderr)
+        check("not mailed: torn.APP is torn" in done.stderr, "the torn file is not named: " + done.stderr)
+        check(mails(capture) == [], "a mail was kept although sendmail refused")
+        clear(capture)
+
+        done = subprocess.run(mailer + ["--once"], capture_output=True, text=True, cwd=root, timeout=60)
+        check(done.returncode == 0, "mailing: exit status %d: %s" % (done.returncode, done.stderr))
+        got = mails(capture)
+        check(len(got) == len(handles), "%d mails for %d applications" % (len(got), len(handles)))
+        arguments = open(os.path.join(capture, "arguments")).read().splitlines() if got else []
+        check(set(arguments) == {"-oi -t"}, "sendmail's arguments: %r" % arguments)
+        subjects = {}
+        for mail in got:
+            check(mail["To"] == "group@example.org" and mail["From"] == "apply@example.org", "addresses: " + str(mail))
+            check(mail["Bcc"] is None and mail["Cc"] is None, "a recipient came from a handle")
+            check(mail.get_content_type() == "text/plain" and mail.get_content_charset() == "utf-8",
+                  "content type " + str(mail["Content-Type"]))
+            check(mail["Content-Transfer-Encoding"] == "quoted-printable", "transfer encoding")
+            raw = mail.as_bytes()
+            check(all(b < 0x80 for b in raw), "a mail is not 7-bit")
+            subjects[str(mail["Subject"])] = mail.get_content()
+        for name, handle in handles.items():
+            subject = "dravapp application: %s (vga)" % glyphs(handle)
+            check(subject in subjects, "no mail with the subject %r; got %r" % (subject, list(subjects)))
+            body = subjects.get(subject, "")
+            check(body == text_of(with_handle(handle)), "the body of %r is not the file's text" % name)
+        check(not os.path.exists(os.path.join(root, "pwned")) and not os.path.exists(os.path.join(inbox, "pwned")),
+              "a handle was run as a command")
+        check(sorted(os.listdir(inbox)) == sorted(list(handles) + ["torn.APP", "notes.txt"]), "the inbox changed")
+
+        # Looking again mails nothing; an append is mailed alone.
+        clear(capture)
+        with open(os.path.join(inbox, "-oi -t.APP"), "ab") as f:
+            f.write(SEPARATOR + with_handle(b"second"))
+        done = subprocess.run(mailer + ["--once"], capture_output=True, text=True, cwd=root, timeout=60)
+        got = mails(capture)
+        check(len(got) == 1, "%d mails after one append" % len(got))
+        if got:
+            check(str(got[0]["Subject"]) == "dravapp application: second (vga)", "the append's subject")
+            check(got[0].get_content() == text_of(with_handle(b"second")), "the append's body")
+
+        # Watching: a new file, and a torn one made whole, are mailed as they come.
+        clear(capture)
+        watching = subprocess.Popen(mailer + ["--retry", "2"], stderr=subprocess.PIPE, text=True, cwd=root)
+        try:
+            time.sleep(0.5)
+            temporary = os.path.join(root, "new.tmp")
+            with open(temporary, "wb") as f:
+                f.write(with_handle(b"newcomer"))
+            os.rename(temporary, os.path.join(inbox, "newcomer.APP"))
+            with open(os.path.join(inbox, "torn.APP"), "ab") as f:
+                f.write(reference[-10:])
+            deadline = time.monotonic() + 30
+            while len(mails(capture)) < 2 and time.monotonic() < deadline:
+                time.sleep(0.05)
+            check(sorted(str(m["Subject"]) for m in mails(capture)) ==
+                  ["dravapp application: Lord Nikk\u00e9 (vga)", "dravapp application: newcomer (vga)"],
+                  "watching: %r" % [str(m["Subject"]) for m in mails(capture)])
+        finally:
+            watching.terminate()
+            watching.wait(timeout=30)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+
+    for failure in failures:
+        print("FAIL: " + failure, file=sys.stderr)
+    if failures:
+        return 1
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
