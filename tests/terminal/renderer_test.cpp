@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -247,7 +249,32 @@ std::vector<Terminal> Terminals() {
   };
 }
 
+// The bytes all the sessions above cost on each terminal, as last measured: a change that sends
+// more than a tenth over fails the test (scrolling lost, a longer cursor move picked), and a
+// figure is lowered when the renderer gets better.
+const std::map<std::string, std::size_t, std::less<>> kSessionBytes = {
+    {"ansi", 1635331},
+    {"ansi, larger", 1556329},
+    {"ansi.sys", 1854593},
+    {"cons25", 996244},
+    {"linux, larger", 99300},
+    {"linux, no alternate screen", 90370},
+    {"pcansi", 1861399},
+    {"sun, monochrome", 861686},
+    {"vt100, monochrome", 81228},
+    {"xterm, 8 colours and bold", 64148},
+    {"xterm-256color with only cup and the colours", 1395867},
+    {"xterm-256color without bce, larger", 100947},
+    {"xterm-256color wrapping at once, with a scroll region", 95284},
+    {"xterm-256color, 16 colours", 62816},
+    {"xterm-256color, direct colour", 117317},
+    {"xterm-256color, pinned palette", 88424},
+    {"xterm-256color, resized larger and back", 118987},
+    {"xterm-256color, scroll region only", 88750},
+};
+
 TEST(Renderer, EveryFrameOfWholeSessionsShowsExactlyInATerminal) {
+  std::map<std::string, std::size_t> bytes_on;
   for (const Session& session : Sessions()) {
     const std::vector<Frame> frames = FramesOf(session);
     ASSERT_GT(frames.size(), 100u) << session.name;
@@ -268,7 +295,9 @@ TEST(Renderer, EveryFrameOfWholeSessionsShowsExactlyInATerminal) {
           renderer.Resize(rows, columns);
         }
         const Frame& frame = frames[f];
-        emulator.Feed(renderer.Frame(frame.page, frame.cursor));
+        const std::string bytes = renderer.Frame(frame.page, frame.cursor);
+        bytes_on[terminal.name] += bytes.size();
+        emulator.Feed(bytes);
         int wrong = 0;
         std::string first_wrong;
         for (int row = 1; row <= rows; ++row) {
@@ -307,6 +336,54 @@ TEST(Renderer, EveryFrameOfWholeSessionsShowsExactlyInATerminal) {
         EXPECT_EQ(emulator.ScrolledBack(), 0) << "rows pushed into the scroll-back";
       }
     }
+  }
+  for (const auto& [name, bytes] : bytes_on) {
+    const auto figure = kSessionBytes.find(name);
+    if (figure == kSessionBytes.end()) {
+      ADD_FAILURE() << "no byte figure for " << name << ": add {\"" << name << "\", " << bytes << "}";
+      continue;
+    }
+    EXPECT_LE(bytes * 10, figure->second * 11) << name << ": " << bytes << " bytes, the figure is " << figure->second;
+    if (bytes * 10 < figure->second * 9)
+      std::cout << name << ": " << bytes << " bytes, well under the figure " << figure->second << "; lower it\n";
+  }
+}
+
+// A cursor move costs no more than the shortest of the terminal's ways to make it: absolute
+// (cup, home, hpa, vpa) or relative (cr, cuf1, cub1, cuu1, cud, cuf), on xterm-256color.
+TEST(Renderer, MovesTheCursorTheShortestWay) {
+  struct Case {
+    int to_row, to_column;
+    std::size_t most;  // the shortest move's length
+  };
+  const Case cases[] = {
+      {5, 11, 3},   // cuf1
+      {5, 9, 1},    // cub1, a backspace
+      {5, 1, 1},    // cr
+      {4, 10, 3},   // cuu1
+      {6, 10, 4},   // cud or vpa
+      {1, 1, 3},    // home
+      {5, 40, 5},   // cuf or hpa
+      {20, 70, 8},  // cup
+      {6, 1, 5},    // cr and cud
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("from row 5 column 10 to row " + std::to_string(c.to_row) + " column " + std::to_string(c.to_column));
+    Renderer renderer(CapsOf("xterm-256color"), ColourDepth::Palette256);
+    renderer.Resize(kRows, kColumns);
+    TextPage page;
+    CursorState cursor;
+    cursor.row = 5;
+    cursor.column = 10;
+    Emulator emulator(kRows, kColumns);
+    emulator.Feed(renderer.Frame(page, cursor));
+    cursor.row = c.to_row;
+    cursor.column = c.to_column;
+    const std::string move = renderer.Frame(page, cursor);
+    emulator.Feed(move);
+    EXPECT_LE(move.size(), c.most) << "the move sent was " << ::testing::PrintToString(move);
+    EXPECT_EQ(emulator.Cursor().row, c.to_row - 1);
+    EXPECT_EQ(emulator.Cursor().col, c.to_column - 1);
   }
 }
 
