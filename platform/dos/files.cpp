@@ -394,8 +394,8 @@ FileStatus WriteWhole(DosFile& file, std::string_view bytes) {
 
 FileStatus CloseFile(DosFile& file) {
   int error = 0;
-  if (FaultFails(error)) return Failed(FileStep::Close, error);
 #ifdef __EMSCRIPTEN__
+  if (FaultFails(error)) return Failed(FileStep::Close, error);
   // The browser's file systems have no late write errors for close to report, and their dup
   // opens the file again by name with its first flags, which O_EXCL refuses.
   const int closed_at_once = ::close(file.descriptor);
@@ -403,11 +403,17 @@ FileStatus CloseFile(DosFile& file) {
   if (closed_at_once != 0) return Failed(FileStep::Close, errno);
   return {};
 #endif
+  // The test seam fails the real close, below: it frees the descriptor as a failing one does.
+  const bool fails = FaultFails(error);
   // close(2) reports late write errors but frees the descriptor even then; a duplicate keeps
   // the file open and the lock held, so a failed close can still be undone.
   const int keeper = ::fcntl(file.descriptor, F_DUPFD_CLOEXEC, 0);
   if (keeper < 0) return Failed(FileStep::Close, errno);
-  const int closed = ::close(file.descriptor);
+  int closed = ::close(file.descriptor);
+  if (fails) {
+    closed = -1;
+    errno = error;
+  }
   file.descriptor = keeper;
   if (closed != 0 && errno != EINTR) return Failed(FileStep::Close, errno);
   CloseQuietly(file.descriptor);
