@@ -2,6 +2,7 @@
 // the key prompt, and the title screen again.
 #include "applications/forms.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -67,7 +68,23 @@ void RunForm(ApplicantKind kind, const ScreenImage& screen, RevealDirection reve
   ShowScreen(TitleScreen, RevealRising);
 }
 
+// An application of `kind` with every field filled to its width.
+template <std::size_t N>
+std::size_t FullApplicationBytes(ApplicantKind kind, const std::array<FormField, N>& fields) {
+  Answers answers;
+  for (const FormField& field : fields) answers.emplace_back(static_cast<std::size_t>(field.width), 'x');
+  return ApplicationRecord(kind, answers).size();
+}
+
 }  // namespace
+
+std::size_t LongestApplicationBytes() {
+  std::size_t longest = FullApplicationBytes(ApplicantKind::OtherApplicant, kOtherFields);
+  for (const ApplicantKind kind : {ApplicantKind::AnsiArtist, ApplicantKind::RipArtist, ApplicantKind::VgaArtist})
+    longest = std::max(longest, FullApplicationBytes(kind, kArtistFields));
+  longest = std::max(longest, FullApplicationBytes(ApplicantKind::AsciiArtist, kAsciiFields));
+  return longest + kSeparatorBytes;
+}
 
 void StartForms() {
   ProbeMouse();

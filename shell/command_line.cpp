@@ -22,6 +22,7 @@ constexpr OptionSpec kOptions[] = {
     {"folder", 0, CommandAction::Run, &CommandLine::folder},
     {"list", 0, CommandAction::Run, nullptr, &CommandLine::list},
     {"json", 0, CommandAction::Run, nullptr, &CommandLine::json},
+    {"idle-timeout", 0, CommandAction::Run, &CommandLine::idle_timeout},
 };
 
 constexpr std::string_view kHelp =
@@ -33,11 +34,16 @@ constexpr std::string_view kHelp =
     "\n"
     "Options:\n"
     "      --folder DIR  write the applications into the folder DIR instead of\n"
-    "                    the current folder\n"
+    "                    the current folder; refused at start when it has no room\n"
+    "                    left for one more application\n"
     "      --list [DIR]  list the applications in DIR (or --folder's, or the\n"
     "                    current folder): file, handle, kind, when written,\n"
     "                    how many applications the file holds, size\n"
     "      --json        with --list: as JSON, each application's text in UTF-8\n"
+    "      --idle-timeout MINUTES\n"
+    "                    close, as Escape at the menu does, after MINUTES with no\n"
+    "                    key pressed or click, at any screen; an unfinished form\n"
+    "                    is not saved (default: never)\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "\n"
@@ -137,6 +143,16 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     if (operand && operand->empty()) return UsageError("the folder to list is an empty name");
     command.action = CommandAction::List;
     command.list_folder = operand ? std::string(*operand) : !command.folder.empty() ? command.folder : ".";
+  }
+  if (!command.idle_timeout.empty()) {
+    const std::string& given = command.idle_timeout;
+    int minutes = 0;
+    const bool digits = given.size() <= 9 && given.find_first_not_of("0123456789") == std::string::npos;
+    if (digits) minutes = std::stoi(given);
+    if (!digits || minutes < 1 || minutes > kLongestIdleTimeoutMinutes)
+      return UsageError("option '--idle-timeout' needs a whole number of minutes from 1 to " +
+                        std::to_string(kLongestIdleTimeoutMinutes) + ", not " + QuotedArgument(given));
+    command.idle_timeout_minutes = minutes;
   }
   return command;
 }

@@ -16,7 +16,12 @@ struct CommandLine {
   bool list = false;   // --list: show what the folder holds instead of running
   bool json = false;   // --json, with --list: as JSON
   std::string list_folder;  // with List: the folder to list ("." for the current one)
+  std::string idle_timeout;      // --idle-timeout as given
+  int idle_timeout_minutes = 0;  // --idle-timeout: close after so long without a key; 0: never
 };
+
+// The longest idle timeout taken: a week.
+inline constexpr int kLongestIdleTimeoutMinutes = 7 * 24 * 60;
 
 // The arguments after the program's name, read in order: the first that decides (a help or
 // version option, an unknown option, an argument the program does not take) decides. A

@@ -1,5 +1,7 @@
 // dravapp: reads the command line, picks the host and runs the program in the user's terminal.
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "applications/application_file.h"
+#include "applications/forms.h"
 #include "platform/dos/folder.h"
 #include "platform/dos/folder_entries.h"
 #include "platform/terminal/terminal_host.h"
@@ -63,6 +66,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "dravapp: the folder %s %s\n", dravapp::QuotedArgument(command.folder).c_str(), wrong.c_str());
       return 1;
     }
+    // A shared inbox that filled up would take a whole form from the applicant and then refuse
+    // it with error 101: the room for the longest application is asked for before the first key.
+    if (const auto room = dravapp::CurrentFolderRoom()) {
+      const std::string short_of = dravapp::RoomShortfall(*room, dravapp::LongestApplicationBytes());
+      if (!short_of.empty()) {
+        std::fprintf(stderr, "dravapp: the folder %s %s\n", dravapp::QuotedArgument(command.folder).c_str(), short_of.c_str());
+        return 1;
+      }
+    }
   }
 
   std::string error;
@@ -71,7 +83,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dravapp: %s\n", error.c_str());
     return 1;
   }
-  const dravapp::ProgramResult result = dravapp::RunProgram(*host);
+  std::optional<dravapp::Millis> idle_limit;
+  if (command.idle_timeout_minutes > 0) idle_limit = std::chrono::minutes(command.idle_timeout_minutes);
+  const dravapp::ProgramResult result = dravapp::RunProgram(*host, idle_limit);
   host->Finish(result.message);
   // Told once the terminal is given back, so that nothing is written over the screen.
   for (const std::string& notice : dravapp::TakeFileNotices()) std::fprintf(stderr, "%s\n", notice.c_str());

@@ -1,6 +1,9 @@
 // The program run: start-up, title, menu, closing screen.
 #include "shell/program.h"
 
+#include <chrono>
+#include <string>
+
 #include "applications/forms.h"
 #include "platform/pc/console.h"
 #include "platform/pc/keyboard.h"
@@ -14,26 +17,42 @@ namespace dravapp {
 
 namespace {
 
-void Run() {
+// The program from start to close; the message it leaves, if any.
+std::string Run(std::optional<Millis> idle_limit) {
   DetectScreenRows();
   StartForms();
   SetCursor(CursorShape::Hidden);
+  if (idle_limit) SetIdleLimit(*idle_limit);
   ShowScreen(TitleScreen, RevealRising);
   selected_kind = ApplicantKind::AnsiArtist;
-  MainMenu();
+  std::string message;
+  try {
+    MainMenu();
+  } catch (const IdleTimeout&) {
+    // Wherever it waited (the menu, a field, the key prompt), the program closes as from the
+    // menu; a form left part way has written nothing.
+    message = IdleMessage(*idle_limit);
+  }
   LeaveKeysUnread();
   ShowScreen(ClosingScreen, RevealDropping);
   SetCursor(CursorShape::Underline);
   MoveCursor(1, kRows);
+  return message;
 }
 
 }  // namespace
 
-ProgramResult RunProgram(Host& host) {
+std::string IdleMessage(Millis idle_limit) {
+  const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(idle_limit).count();
+  return "dravapp: closed after " + std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes") +
+         " without a key pressed";
+}
+
+ProgramResult RunProgram(Host& host, std::optional<Millis> idle_limit) {
   PowerOn(host);
   ProgramResult result{0, {}};
   try {
-    Run();
+    result.message = Run(idle_limit);
   } catch (const ProgramExit& exit) {
     result = ProgramResult{exit.exit_code, exit.message};
   }

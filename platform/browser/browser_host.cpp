@@ -103,6 +103,14 @@ void BrowserHost::WaitForInput(PcInput& input) {
   }
 }
 
+void BrowserHost::WaitForInputUntil(Millis deadline, PcInput& input) {
+  for (;;) {
+    Show();
+    if (Deliver(input) || Now() >= deadline) return;
+    Sleep(deadline);
+  }
+}
+
 void BrowserHost::PollInput(PcInput& input) { Deliver(input); }
 
 void BrowserHost::ToneOn(int tone_hz) { JsTone(tone_hz, -1); }

@@ -84,7 +84,8 @@ BrowserKey CharacterKey(char32_t c) {
     return Stroke({static_cast<std::uint8_t>(ascii), ScanOf(ascii)});
   }
   if (c < 0x20 || c == 0x7F) return {};
-  if (auto code = UnicodeToCp437(c)) return Stroke(keys::Char(*code));
+  // A control code's glyph typed as text is not the key of that code.
+  if (auto code = UnicodeToCp437(c); code && *code >= 0x20) return Stroke(keys::Char(*code));
   return {Kind::Refused, {}};
 }
 

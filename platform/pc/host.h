@@ -26,6 +26,8 @@ class Host {
   virtual void WaitUntil(Millis deadline, PcInput& input) = 0;
   // Block until at least one input event has been handed to `input`.
   virtual void WaitForInput(PcInput& input) = 0;
+  // The same, but only until `deadline`.
+  virtual void WaitForInputUntil(Millis deadline, PcInput& input) = 0;
   // Hand over whatever input has arrived, without blocking.
   virtual void PollInput(PcInput& input) = 0;
 

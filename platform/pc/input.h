@@ -67,6 +67,7 @@ struct PcInput {
 
   std::deque<KeyStroke> type_ahead;
   bool break_pending = false;
+  std::uint64_t acts = 0;  // keys and button presses so far: what the idle timeout counts
 
   bool mouse_present = false;
   int pointer_x_px = 0;

@@ -13,6 +13,34 @@ void Present() {
   pc.host->Present(pc.page, pc.cursor);
 }
 
+// Notes a key or click that arrived since the last look; past the idle limit without one, the
+// program is left.
+void CheckIdle() {
+  Pc& pc = ThePc();
+  if (!pc.idle_limit) return;
+  const Millis now = pc.host->Now();
+  if (pc.input.acts != pc.acts_seen) {
+    pc.acts_seen = pc.input.acts;
+    pc.last_act_at = now;
+    return;
+  }
+  if (now - pc.last_act_at < *pc.idle_limit) return;
+  pc.idle_limit.reset();
+  throw IdleTimeout{};
+}
+
+// Wait for input, but not past the idle limit.
+void WaitForInputOrIdle() {
+  Pc& pc = ThePc();
+  CheckIdle();
+  if (!pc.idle_limit) {
+    pc.host->WaitForInput(pc.input);
+    return;
+  }
+  pc.host->WaitForInputUntil(pc.last_act_at + *pc.idle_limit, pc.input);
+  CheckIdle();
+}
+
 }  // namespace
 
 void CheckBreak() {
@@ -30,7 +58,9 @@ bool KeyAvailable() {
   Present();
   pc.host->PollInput(pc.input);
   CheckBreak();
-  return pc.scan_pending || !pc.input.type_ahead.empty();
+  const bool waiting = pc.scan_pending || !pc.input.type_ahead.empty();
+  if (!waiting) CheckIdle();
+  return waiting;
 }
 
 std::uint8_t ReadKey() {
@@ -44,7 +74,7 @@ std::uint8_t ReadKey() {
   pc.host->PollInput(pc.input);
   while (pc.input.type_ahead.empty()) {
     CheckBreak();
-    pc.host->WaitForInput(pc.input);
+    WaitForInputOrIdle();
   }
   CheckBreak();
   const KeyStroke key = pc.input.type_ahead.front();
@@ -65,9 +95,15 @@ void LeaveKeysUnread() {
 }
 
 void WaitForInput() {
-  Pc& pc = ThePc();
   Present();
-  pc.host->WaitForInput(pc.input);
+  WaitForInputOrIdle();
+}
+
+void SetIdleLimit(std::chrono::milliseconds limit) {
+  Pc& pc = ThePc();
+  pc.idle_limit = limit;
+  pc.last_act_at = pc.host->Now();
+  pc.acts_seen = pc.input.acts;
 }
 
 }  // namespace dravapp

@@ -1,6 +1,7 @@
 // The BIOS keyboard as the program reads it: one character code per read.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace dravapp {
@@ -14,6 +15,10 @@ std::uint8_t ReadKey();
 void DiscardTypeAhead();
 // Block until any input (a key or the mouse) arrives.
 void WaitForInput();
+
+// From now on, no key or click for `limit` ends the next wait for a key (ReadKey, KeyAvailable,
+// WaitForInput) with IdleTimeout. The clock starts now.
+void SetIdleLimit(std::chrono::milliseconds limit);
 
 // From now on no key is read: keys typed stay for the program that runs next. With no key read
 // left to act on it, a Ctrl-Break acts at the end of the next wait instead.

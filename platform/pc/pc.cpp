@@ -24,6 +24,7 @@ void PowerOn(Host& host) {
 }
 
 void PcInput::PushKey(KeyStroke key) {
+  ++acts;
   if (type_ahead.size() < kTypeAheadLimit) type_ahead.push_back(key);
 }
 
@@ -34,7 +35,10 @@ void PcInput::MovePointer(int dx_px, int dy_px) {
 
 void PcInput::SetButton(MouseButton button, bool down) {
   const auto bit = static_cast<std::uint8_t>(1u << static_cast<int>(button));
-  if (down && (buttons_held & bit) == 0) ++press_count[static_cast<int>(button)];
+  if (down && (buttons_held & bit) == 0) {
+    ++press_count[static_cast<int>(button)];
+    ++acts;
+  }
   buttons_held = down ? (buttons_held | bit) : (buttons_held & ~bit);
 }
 

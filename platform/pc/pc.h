@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/pc/host.h"
 #include "platform/pc/input.h"
@@ -20,6 +21,9 @@ struct Pc {
   std::uint8_t pending_scan = 0;
   std::uint64_t console_writes = 0;  // writes and clears through the console, for tests
   bool keys_left_unread = false;     // no more keys are read; a Ctrl-Break acts at the next wait
+  std::optional<Millis> idle_limit;  // the program closes after this long with no key or click
+  Millis last_act_at{0};             // when the PC last saw a key or click arrive
+  std::uint64_t acts_seen = 0;
 };
 
 // The machine every service below works on.

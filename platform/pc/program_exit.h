@@ -12,4 +12,8 @@ struct ProgramExit {
   std::string message;
 };
 
+// Thrown out of a wait for a key when nobody has pressed one or clicked for the idle limit;
+// caught where the program leaves its menu, which then closes as Escape there would.
+struct IdleTimeout {};
+
 }  // namespace dravapp

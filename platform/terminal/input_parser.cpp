@@ -367,7 +367,9 @@ std::size_t ParseUtf8(std::string_view s, bool final, std::vector<TerminalEvent>
     }
     glyph = (glyph << 6) | (b & 0x3F);
   }
-  if (auto code = UnicodeToCp437(glyph)) out.push_back(KeyStroke{*code, 0});
+  // The glyphs of the control codes (U+266A for 0Dh, U+2190 for 1Bh, ...) typed or pasted are
+  // text, never the key of their code: refused like any character a field cannot take.
+  if (auto code = UnicodeToCp437(glyph); code && *code >= 0x20) out.push_back(KeyStroke{*code, 0});
   else out.push_back(RefusedKey{});
   return length;
 }

@@ -24,6 +24,14 @@ void InputPump::WaitForInput(PcInput& input) {
   } while (!WaitOnce(std::nullopt, input));
 }
 
+void InputPump::WaitForInputUntil(Clock::time_point pc_until, PcInput& input) {
+  Looked();
+  do {
+    StandStill(input);
+    if (Breaking(input)) return;
+  } while (!WaitOnce(pc_until + stood_still_, input) && PcNow() < pc_until);
+}
+
 // A poll is how the program looks at the mouse: what it is given here is seen with what it was
 // given before, so a press held back for a look stays held until the program waits.
 void InputPump::Poll(PcInput& input) {

@@ -68,6 +68,8 @@ class InputPump {
   // typed meanwhile are dropped with the bell, and only a Ctrl-Break ends the wait, at once.
   void WaitUntil(Clock::time_point pc_until, PcInput& input);
   void WaitForInput(PcInput& input);
+  // Until input has been handed on, or the PC's clock reaches `pc_until`.
+  void WaitForInputUntil(Clock::time_point pc_until, PcInput& input);
   void Poll(PcInput& input);
   // Input handed on as it comes while `condition` holds (checked after each wait), the PC's
   // clock running on; ends at once on a Ctrl-Break.

@@ -84,6 +84,10 @@ class TerminalHost::Session final : private InputLink {
     Probe(input);
     pump_.WaitForInput(input);
   }
+  void WaitForInputUntil(Millis deadline, PcInput& input) {
+    Probe(input);
+    pump_.WaitForInputUntil(start_ + waited_for_link_ + deadline, input);
+  }
   void PollInput(PcInput& input) {
     Probe(input);
     pump_.Poll(input);
@@ -267,6 +271,7 @@ Millis TerminalHost::Now() { return session_->Elapsed(); }
 void TerminalHost::Present(const TextPage& page, const CursorState& cursor) { session_->Present(page, cursor); }
 void TerminalHost::WaitUntil(Millis deadline, PcInput& input) { session_->WaitUntil(deadline, input); }
 void TerminalHost::WaitForInput(PcInput& input) { session_->WaitForInput(input); }
+void TerminalHost::WaitForInputUntil(Millis deadline, PcInput& input) { session_->WaitForInputUntil(deadline, input); }
 void TerminalHost::PollInput(PcInput& input) { session_->PollInput(input); }
 void TerminalHost::ToneOn(int) { session_->Bell(); }
 void TerminalHost::ToneOff() {}

@@ -28,6 +28,7 @@ class TerminalHost final : public Host {
   void Present(const TextPage& page, const CursorState& cursor) override;
   void WaitUntil(Millis deadline, PcInput& input) override;
   void WaitForInput(PcInput& input) override;
+  void WaitForInputUntil(Millis deadline, PcInput& input) override;
   void PollInput(PcInput& input) override;
   void ToneOn(int tone_hz) override;
   void ToneOff() override;

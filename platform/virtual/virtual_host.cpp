@@ -67,7 +67,7 @@ void VirtualHost::WaitUntil(Millis deadline, PcInput& input) {
     DeliverDue(input);
   }
   if (deadline > now_) now_ = deadline;
-  if (script_.empty() && now_ - last_delivery_ > kIdleLimit) throw ScriptEnded{};
+  if (script_.empty() && now_ - last_delivery_ > idle_limit_) throw ScriptEnded{};
 }
 
 void VirtualHost::PollInput(PcInput& input) {
@@ -76,6 +76,23 @@ void VirtualHost::PollInput(PcInput& input) {
     Deliver(script_.front().event, input);
     script_.pop_front();
   }
+}
+
+void VirtualHost::WaitForInputUntil(Millis deadline, PcInput& input) {
+  if (DeliverDue(input)) return;
+  const auto next = NextTimed();
+  if (!script_.empty() && !script_.front().at) {
+    Deliver(script_.front().event, input);
+    script_.pop_front();
+    return;
+  }
+  if (next != script_.end() && *next->at <= deadline) {
+    now_ = std::max(now_, *next->at);
+    DeliverDue(input);
+    return;
+  }
+  now_ = std::max(now_, deadline);
+  if (script_.empty() && now_ - last_delivery_ > idle_limit_) throw ScriptEnded{};
 }
 
 void VirtualHost::WaitForInput(PcInput& input) {

@@ -49,6 +49,7 @@ struct ScriptEnded {};
 
 class VirtualHost final : public Host {
  public:
+  // How long the program may wait with the script spent before the run is ended.
   static constexpr Millis kIdleLimit{60'000};
 
   explicit VirtualHost(DisplayKind display = DisplayKind::Colour, bool mouse = false)
@@ -65,6 +66,11 @@ class VirtualHost final : public Host {
     keep_frames_ = keep;
     return *this;
   }
+  // A longer wait allowed with the script spent, for a program that ends its own waits.
+  VirtualHost& AllowIdle(Millis limit) {
+    idle_limit_ = limit;
+    return *this;
+  }
   const std::vector<Frame>& Frames() const { return frames_; }
   const std::vector<ToneRecord>& Tones() const { return tones_; }
   std::uint64_t PresentCount() const { return present_count_; }
@@ -76,6 +82,7 @@ class VirtualHost final : public Host {
   void Present(const TextPage& page, const CursorState& cursor) override;
   void WaitUntil(Millis deadline, PcInput& input) override;
   void WaitForInput(PcInput& input) override;
+  void WaitForInputUntil(Millis deadline, PcInput& input) override;
   void PollInput(PcInput& input) override;
   void ToneOn(int tone_hz) override { tones_.push_back({now_, tone_hz}); }
   void ToneOff() override { tones_.push_back({now_, 0}); }
@@ -95,6 +102,7 @@ class VirtualHost final : public Host {
   std::vector<ToneRecord> tones_;
   std::uint64_t present_count_ = 0;
   bool keep_frames_ = true;
+  Millis idle_limit_ = kIdleLimit;
 };
 
 }  // namespace dravapp

@@ -43,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, MapKeyDownTest, ::testing::Values(
     KeyCase{"KeyE", "\xC3\xA9", 0, Gives({0x82, 0})},              // é, as a dead key composes it too
     KeyCase{"Semicolon", "\xC3\xB1", 0, Gives({0xA4, 0})},         // ñ on a Spanish keyboard
     KeyCase{"KeyE", "\xE2\x82\xAC", kCtrl | kAlt, kRefused},       // € (AltGr): not in code page 437
+    KeyCase{"KeyM", "\xE2\x99\xAA", kCtrl | kAlt, kRefused},       // ♪, the glyph of 0Dh: text, not Enter
     KeyCase{"KeyQ", "@", kCtrl | kAlt, Gives({'@', 0x03})},         // AltGr as Ctrl+Alt (Windows)
     // The keys of the field editor and the menu.
     KeyCase{"Enter", "Enter", 0, Gives(keys::Enter)},
@@ -88,9 +89,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, MapKeyDownTest, ::testing::Values(
     KeyCase{"F5", "F5", kCtrl, Gives({0, 98})}));
 
 TEST(MapText, EachCharacterIsAKeystrokeOrTheBell) {
-  const std::vector<BrowserKey> got = MapText("\xC3\xA9\xE2\x82\xAC" "a\xC3\xB1\xFF" "b");
+  // A control code's glyph (here ←, 1Bh's) is refused too, never taken for its key.
+  const std::vector<BrowserKey> got = MapText("\xC3\xA9\xE2\x82\xAC" "a\xC3\xB1\xFF" "b\xE2\x86\x90");
   const std::vector<BrowserKey> expected = {Gives({0x82, 0}), kRefused, Gives({'a', 0x1E}), Gives({0xA4, 0}),
-                                            kRefused, Gives({'b', 0x30})};
+                                            kRefused, Gives({'b', 0x30}), kRefused};
   EXPECT_EQ(got, expected);
 }
 

@@ -24,6 +24,8 @@ cases=(
   "--list --json $CHECK_DIR/inbox|0|{\"folder\": \"$CHECK_DIR/inbox\", \"files\": []}|"
   "--list $CHECK_DIR/none|1||dravapp: the folder '$CHECK_DIR/none' cannot be listed: No such file or directory"
   "--json|2||dravapp: option '--json' goes with '--list'"
+  "--idle-timeout 0|2||dravapp: option '--idle-timeout' needs a whole number of minutes from 1 to 10080, not '0'"
+  "--idle-timeout 10 --folder $CHECK_DIR/inbox|1||dravapp: stdin and stdout must be a terminal"
 )
 touch "$CHECK_DIR/file"
 mkdir "$CHECK_DIR/inbox"
@@ -54,6 +56,27 @@ if [ "$(id -u)" != 0 ]; then
   [ "$got" = 1 ] || fail "a closed folder: exit code $got, expected 1"
   grep -q "cannot be written: Permission denied" "$CHECK_DIR/err" || fail "a closed folder: stderr is '$(cat "$CHECK_DIR/err")'"
 fi
+
+# A folder whose file system has no room for one more application is refused before the
+# terminal is looked at, so that nobody types a form that cannot be saved: a tmpfs of one page,
+# and one with no file left, each in a mount namespace of its own (as root, or as a user where
+# user namespaces are allowed).
+mkdir "$CHECK_DIR/full"
+for options in size=4k nr_inodes=1; do
+  for unshare in "unshare --mount" "unshare --map-root-user --mount"; do
+    # shellcheck disable=SC2016,SC2086  # expanded by the inner shell; the options split on blanks
+    $unshare sh -c 'mount -t tmpfs -o "$1" dravapp-full "$2" && exec "$3" --folder "$2"' sh "$options" "$CHECK_DIR/full" "$program" \
+      </dev/null >"$CHECK_DIR/out" 2>"$CHECK_DIR/err"
+    got=$?
+    grep -q "mount\|unshare" "$CHECK_DIR/err" && continue  # no namespace or no mount here
+    [ "$got" = 1 ] || fail "a full folder ($options): exit code $got, expected 1"
+    grep -q "^dravapp: the folder '$CHECK_DIR/full' has no room for another application: " "$CHECK_DIR/err" ||
+      fail "a full folder ($options): stderr is '$(cat "$CHECK_DIR/err")'"
+    continue 2
+  done
+  [ "${CI:-}" != true ] || fail "a full folder ($options): no mount namespace to make one in"
+  echo "note: a full folder ($options) was not tried: no mount namespace here" >&2
+done
 
 # The version is one line.
 [ "$("$program" --version | wc -l)" = 1 ] || fail "--version is not one line"

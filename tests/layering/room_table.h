@@ -55,7 +55,7 @@ struct HeaderGroup {
 inline constexpr HeaderGroup kHeaderGroups[] = {
     {"tty", "curses.h ncurses.h ncursesw/ term.h termios.h sys/ioctl.h poll.h sys/select.h langinfo.h pty.h "
             "csignal signal.h fcntl.h"},
-    {"files", "fcntl.h sys/stat.h sys/file.h dirent.h filesystem fstream"},
+    {"files", "fcntl.h sys/stat.h sys/file.h sys/statvfs.h dirent.h filesystem fstream"},
     {"posix", "unistd.h"},  // file calls for the DOS services, reads and writes of the tty for the terminal
     {"streams", "fstream"},
     {"browser", "emscripten.h emscripten/"},

@@ -4,10 +4,10 @@
 
 namespace dravapp::testing {
 
-VirtualRun RunVirtual(VirtualHost& host) {
+VirtualRun RunVirtual(VirtualHost& host, std::optional<Millis> idle_limit) {
   VirtualRun run;
   try {
-    run.result = RunProgram(host);
+    run.result = RunProgram(host, idle_limit);
   } catch (const ScriptEnded&) {
     run.ended_waiting = true;
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/pc/text_page.h"
@@ -15,8 +16,8 @@ struct VirtualRun {
   bool ended_waiting = false;  // the script ran out while the program waited for input
 };
 
-// The whole program, from start-up, on `host`.
-VirtualRun RunVirtual(VirtualHost& host);
+// The whole program, from start-up, on `host`, with the idle limit the command line may give.
+VirtualRun RunVirtual(VirtualHost& host, std::optional<Millis> idle_limit = std::nullopt);
 
 // A piece of the program on a freshly powered-on machine: true when `body` returned, false when
 // the script ran out first. A ProgramExit escapes to the caller.

@@ -18,6 +18,7 @@ struct CommandCase {
   std::string folder = {};  // with Run
   std::string list_folder = {};  // with List
   bool json = false;
+  int idle_timeout_minutes = 0;
 };
 
 const std::vector<CommandCase> kCommandCases = {
@@ -77,6 +78,19 @@ const std::vector<CommandCase> kCommandCases = {
     {{"--list", "-x"}, CommandAction::UsageError, "unknown option '-x'"},
     {{"--list=x"}, CommandAction::UsageError, "option '--list' takes no value"},
     {{"--json"}, CommandAction::UsageError, "option '--json' goes with '--list'"},
+
+    // The idle timeout, in whole minutes.
+    {{"--idle-timeout", "10"}, CommandAction::Run, "", "", "", false, 10},
+    {{"--idle-timeout=1", "--folder", "in"}, CommandAction::Run, "", "in", "", false, 1},
+    {{"--idle-timeout", "5", "--idle-timeout", "0010080"}, CommandAction::Run, "", "", "", false, 10080},
+    {{"--idle-timeout", "10", "--help"}, CommandAction::ShowHelp, ""},
+    {{"--idle-timeout"}, CommandAction::UsageError, "option '--idle-timeout' needs a value"},
+    {{"--idle-timeout", "0"}, CommandAction::UsageError, "option '--idle-timeout' needs a whole number of minutes from 1 to 10080, not '0'"},
+    {{"--idle-timeout", "10081"}, CommandAction::UsageError, "option '--idle-timeout' needs a whole number of minutes from 1 to 10080, not '10081'"},
+    {{"--idle-timeout", "-5"}, CommandAction::UsageError, "option '--idle-timeout' needs a whole number of minutes from 1 to 10080, not '-5'"},
+    {{"--idle-timeout", "1.5"}, CommandAction::UsageError, "option '--idle-timeout' needs a whole number of minutes from 1 to 10080, not '1.5'"},
+    {{"--idle-timeout", "10m"}, CommandAction::UsageError, "option '--idle-timeout' needs a whole number of minutes from 1 to 10080, not '10m'"},
+    {{"--idle-timeout", "99999999999"}, CommandAction::UsageError, "option '--idle-timeout' needs a whole number of minutes from 1 to 10080, not '99999999999'"},
 };
 
 class CommandLineTest : public ::testing::TestWithParam<CommandCase> {};
@@ -88,13 +102,14 @@ TEST_P(CommandLineTest, DecidesAsTheFirstDecidingArgumentSays) {
   EXPECT_EQ(command.folder, GetParam().folder);
   EXPECT_EQ(command.list_folder, GetParam().list_folder);
   EXPECT_EQ(command.json, GetParam().json);
+  EXPECT_EQ(command.idle_timeout_minutes, GetParam().idle_timeout_minutes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, ::testing::ValuesIn(kCommandCases));
 
 TEST(CommandLineTexts, HelpNamesTheOptionsKeysFileAndEnvironment) {
   const std::string help = HelpText();
-  for (const char* part : {"Usage: dravapp", "--help", "--version", "--folder DIR", "--list [DIR]", "--json", "Escape", "Enter", "Alt+D", "Ctrl-C", ".APP",
+  for (const char* part : {"Usage: dravapp", "--help", "--version", "--folder DIR", "--list [DIR]", "--json", "--idle-timeout MINUTES", "Escape", "Enter", "Alt+D", "Ctrl-C", ".APP",
                            "current folder", "TERM", "LANG", "LC_ALL", "NO_COLOR", "dravapp(1)"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
   EXPECT_EQ(help.back(), '\n');
