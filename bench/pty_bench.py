@@ -40,6 +40,8 @@ STATUS_QUERY = b"\x1b[5n"
 LINK_TICK_MS = 5.0
 STATUS_ANSWER = b"\x1b[0n"
 CURSOR_QUERY = b"\x1b[6n"
+# What the program asks: status, cursor, palette entries (asked or set), cursor style, a mode.
+QUERIES = rb"\x1b\[5n|\x1b\[6n|\x1b\]4;([0-9]+);([^\x1b\x07]*)\x1b\\|\x1bP\$q q\x1b\\|\x1b\[\?2026\$p"
 
 
 def now_ms():
@@ -71,6 +73,7 @@ class Program:
         self.refilled_ms = now_ms()
         self.log = []
         self.unanswered_tail = b""
+        self.colours = {}  # palette entries the program set
         self.stream_bytes = 0
         self.answered_to = 0
         self.ended = False
@@ -114,26 +117,40 @@ class Program:
                 return
 
     def answer_queries(self, data):
-        """Answers the program's queries as a terminal does, once it has read them."""
+        """Answers the program's queries as xterm does, once it has read them."""
         # Queries cut between reads are put together with the tail of the reads before; each is
         # answered once, by where it ends in the stream.
         seen = self.unanswered_tail + data
         start = self.stream_bytes - len(self.unanswered_tail)
         self.stream_bytes += len(data)
-        self.unanswered_tail = seen[-16:]
-        for match in re.finditer(rb"\x1b\[5n|\x1b\[6n|\x1b\]4;[0-9]+;\?", seen):
+        self.unanswered_tail = seen[-64:]
+        for match in re.finditer(QUERIES, seen):
             if start + match.end() <= self.answered_to:
                 continue
             self.answered_to = start + match.end()
             query = match.group()
+            answer = b""
             if query == STATUS_QUERY:
-                os.write(self.fd, STATUS_ANSWER)
+                answer = STATUS_ANSWER
             elif query == CURSOR_QUERY:
-                # Start-up draws one shade at row 2, column 1 and asks where the cursor went:
+                # Start-up draws one block at row 2, column 1 and asks where the cursor went:
                 # a terminal that draws it one cell wide answers column 2.
-                os.write(self.fd, b"\x1b[2;2R")
-            elif self.palette:  # answered in the order asked, as a terminal does
-                os.write(self.fd, query[:-1] + b"rgb:ffff/ffff/ffff\x1b\\")
+                answer = b"\x1b[2;2R"
+            elif query.startswith(b"\x1b]4;"):
+                index, colour = match.group(1), match.group(2)
+                if colour != b"?":
+                    self.colours[index] = colour  # the program sets an entry
+                elif self.palette:  # answered in the order asked, as a terminal does
+                    answer = b"\x1b]4;" + index + b";" + self.colours.get(index, b"rgb:ffff/ffff/ffff") + b"\x1b\\"
+            elif query.startswith(b"\x1bP"):
+                answer = b"\x1bP1$r2 q\x1b\\"  # a steady block
+            else:
+                answer = b"\x1b[?2026;0$y"  # xterm has no synchronized output
+            if answer:
+                self.answer(answer)
+
+    def answer(self, answer):
+        os.write(self.fd, answer)
 
     def send(self, data):
         os.write(self.fd, data)

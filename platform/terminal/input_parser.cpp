@@ -149,14 +149,21 @@ void Interpret(const Csi& csi, Mods extra, std::vector<TerminalEvent>& out) {
       PushSgrReport(csi.Param(0, 0), csi.Param(1, 0), csi.Param(2, 0), csi.final, out);
     return;
   }
+  if (csi.private_mark == '?' && csi.intermediate && csi.final == 'y') {  // ESC [ ? mode ; state $ y
+    out.push_back(ModeReport{csi.Param(0, 0), csi.Param(1, 0)});
+    return;
+  }
   if (csi.private_mark != 0 || csi.intermediate) return;  // replies and keys we do not know
   if (csi.final == 'n') {
     if (csi.Param(0, -1) == 0) out.push_back(StatusReport{});
     return;
   }
-  // A cursor position report (ESC [ row ; column R) past row 1, late for the start-up probe
-  // that asked for it; on row 1 it would be F3 with modifiers, which keys send.
-  if (csi.final == 'R' && csi.Param(0, 1) > 1) return;
+  // A cursor position report (ESC [ row ; column R) past row 1; on row 1 it would be F3 with
+  // modifiers, which keys send.
+  if (csi.final == 'R' && csi.Param(0, 1) > 1) {
+    out.push_back(CursorReport{csi.Param(0, 1), csi.Param(1, 1)});
+    return;
+  }
   const Mods mods = ModsOf(csi.Param(1, 1)) | extra;
   if (csi.final == 'u') {
     PushModifiedChar(csi.Param(0, -1), mods, out);
@@ -252,8 +259,38 @@ std::size_t ParseSequence(std::string_view s, Mods extra, std::vector<TerminalEv
   return kRunaway;
 }
 
-// An operating system command (ESC ]), as terminals answer queries: up to BEL or ESC \. The
-// bytes it takes, 0 while it is incomplete, or nothing when it is not one.
+// What a colour in an answer may hold: letters, digits and a colour's punctuation, so that
+// one sent back can be nothing but a colour.
+bool IsColourText(std::string_view colour) {
+  if (colour.empty()) return false;
+  for (const char c : colour)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ':' || c == '/' ||
+          c == '#' || c == '.' || c == ',' || c == '-'))
+      return false;
+  return true;
+}
+
+// A device control string's body, as terminals answer DECRQSS: "1$r2 q" (0$r where the
+// request was not taken; some terminals swap 0 and 1).
+void InterpretDcs(std::string_view body, std::vector<TerminalEvent>& out) {
+  if (body.size() < 3 || (body[0] != '0' && body[0] != '1') || body.substr(1, 2) != "$r") return;
+  const std::string_view setting = body.substr(3);
+  if (setting.empty()) {
+    out.push_back(CursorShapeReport{-1});
+    return;
+  }
+  if (setting.size() < 3 || !setting.ends_with(" q")) return;
+  int shape = 0;
+  for (const char c : setting.substr(0, setting.size() - 2)) {
+    if (c < '0' || c > '9' || shape > 99) return;
+    shape = shape * 10 + (c - '0');
+  }
+  out.push_back(CursorShapeReport{shape});
+}
+
+// An operating system command (ESC ]) or a device control string (ESC P), as terminals answer
+// queries: up to BEL or ESC \. The bytes it takes, 0 while it is incomplete, or nothing when
+// it is not one.
 std::optional<std::size_t> ParseOsc(std::string_view s, bool final, std::vector<TerminalEvent>& out) {
   std::size_t end = 2;
   while (end < s.size() && end < TerminalInput::kMaxOsc_bytes && s[end] != '\a' && s[end] != kEsc) ++end;
@@ -268,11 +305,16 @@ std::optional<std::size_t> ParseOsc(std::string_view s, bool final, std::vector<
     taken = end + 2;
   }
   const std::string_view body = s.substr(2, end - 2);
-  if (body.substr(0, 2) == "4;") {
+  if (s[1] == 'P') {
+    InterpretDcs(body, out);
+  } else if (body.substr(0, 2) == "4;") {
     int index = 0;
     std::size_t i = 2;
     for (; i < body.size() && body[i] >= '0' && body[i] <= '9' && index < 1000; ++i) index = index * 10 + (body[i] - '0');
-    if (i > 2 && i < body.size() && body[i] == ';') out.push_back(PaletteReport{index});
+    if (i > 2 && i < body.size() && body[i] == ';') {
+      const std::string_view colour = body.substr(i + 1);
+      out.push_back(PaletteReport{index, IsColourText(colour) ? ColourText(colour) : ColourText()});
+    }
   }
   return taken;
 }
@@ -311,9 +353,9 @@ std::size_t ParseEscape(std::string_view s, bool final, std::vector<TerminalEven
     out.push_back(keys::Escape);
     return 1;
   }
-  if (c == ']' && s.size() > 2) {
+  if ((c == ']' || c == 'P') && s.size() > 2) {
     if (const std::optional<std::size_t> n = ParseOsc(s, final, out)) return *n;
-  } else if (c == ']' && !final) {
+  } else if ((c == ']' || c == 'P') && !final) {
     return 0;
   }
   if (auto alt = AltKeyOf(c)) {

@@ -2,7 +2,10 @@
 // A pure object: fed bytes and timeouts, it emits events, so every sequence can be tested.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -38,13 +41,56 @@ struct MouseReport {
 struct StatusReport {
   friend bool operator==(const StatusReport&, const StatusReport&) = default;
 };
-// The terminal's answer to a palette query (OSC 4): it has palette entry `index` and lets
-// the program set it.
+// The terminal's answer to a palette query (OSC 4): it has palette entry `index`, in the
+// colour `colour` as it spells it (rgb:ffff/ffff/ffff), and lets the program set it. A colour
+// with other characters than a colour's is left empty: it is never sent back.
+// A colour as a terminal answers it, kept in place (an event is copied about freely).
+class ColourText {
+ public:
+  static constexpr std::size_t kLongest = 40;
+  ColourText() = default;
+  // Longer than kLongest: kept empty.
+  ColourText(std::string_view text) {  // NOLINT: implicit, as a string is
+    if (text.size() > kLongest) return;
+    std::copy(text.begin(), text.end(), text_.begin());
+    size_ = static_cast<std::uint8_t>(text.size());
+  }
+  ColourText(const char* text) : ColourText(std::string_view(text)) {}  // NOLINT
+  std::string_view View() const { return {text_.data(), size_}; }
+  std::string String() const { return std::string(View()); }
+  friend bool operator==(const ColourText& a, const ColourText& b) { return a.View() == b.View(); }
+
+ private:
+  std::array<char, kLongest> text_{};
+  std::uint8_t size_ = 0;
+};
 struct PaletteReport {
-  int index;
+  int index = 0;
+  ColourText colour;
   friend bool operator==(const PaletteReport&, const PaletteReport&) = default;
 };
-using TerminalEvent = std::variant<KeyStroke, BreakKey, RefusedKey, MouseReport, StatusReport, PaletteReport>;
+// A cursor position report (ESC [ row ; column R) past row 1; on row 1 it is F3 with
+// modifiers, which keys send.
+struct CursorReport {
+  int row;
+  int column;
+  friend bool operator==(const CursorReport&, const CursorReport&) = default;
+};
+// The answer to a request for the cursor's style (DECRQSS): its DECSCUSR number, or -1 when
+// the terminal did not take the request.
+struct CursorShapeReport {
+  int shape;
+  friend bool operator==(const CursorShapeReport&, const CursorShapeReport&) = default;
+};
+// The answer to a DEC private mode's query (DECRQM): `state` 0 not known, 1 set, 2 reset,
+// 3 set for good, 4 reset for good.
+struct ModeReport {
+  int mode;
+  int state;
+  friend bool operator==(const ModeReport&, const ModeReport&) = default;
+};
+using TerminalEvent = std::variant<KeyStroke, BreakKey, RefusedKey, MouseReport, StatusReport, PaletteReport, CursorReport,
+                                   CursorShapeReport, ModeReport>;
 
 class TerminalInput {
  public:
@@ -56,7 +102,8 @@ class TerminalInput {
   // Longer than any key or report. A stray sequence with no end in this many bytes is dropped
   // at once, and the rest of it, up to its final byte, as it comes.
   static constexpr std::size_t kMaxSequence_bytes = 32;
-  // Longer than any answer to an OSC query; an ESC ] with no end in this many bytes is Alt+].
+  // Longer than any answer to an OSC query or a DCS request; an ESC ] (ESC P) with no end in
+  // this many bytes is Alt+] (Alt+P).
   static constexpr std::size_t kMaxOsc_bytes = 128;
 
   // Bytes as they arrive. Complete keys and reports go to `out`; an incomplete tail is kept.

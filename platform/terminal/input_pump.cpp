@@ -96,7 +96,13 @@ bool InputPump::Deliver(PcInput& input) {
     } else if (std::holds_alternative<StatusReport>(event)) {
       link_.StatusReported();
     } else if (const auto* palette = std::get_if<PaletteReport>(&event)) {
-      link_.PaletteReported(palette->index);
+      link_.PaletteReported(palette->index, palette->colour.String());
+    } else if (const auto* cursor = std::get_if<CursorReport>(&event)) {
+      link_.CursorReported(cursor->row, cursor->column);
+    } else if (const auto* shape = std::get_if<CursorShapeReport>(&event)) {
+      link_.CursorShapeReported(shape->shape);
+    } else if (const auto* mode = std::get_if<ModeReport>(&event)) {
+      link_.ModeReported(mode->mode, mode->state);
     } else if (const auto* report = std::get_if<MouseReport>(&event); report && mouse_) {
       if (report->action == MouseReport::Action::Release && link_.Now() < click_ends_) break;
       if (report->action == MouseReport::Action::Press && pointer_.Moves(*report)) {

@@ -3,6 +3,7 @@
 #include "platform/terminal/link_pacer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace dravapp {
 
@@ -66,9 +67,7 @@ std::string LinkPacer::Wrap(std::string frame, Clock::time_point now) {
     return frame;
   }
   if (!Asking()) return frame;
-  if (!first_unasked_write_) first_unasked_write_ = now;
-  unasked_bytes_ += frame.size();
-  sent_ += frame.size();
+  Count(frame.size(), now);
   if (unasked_bytes_ >= kQueryAfter_bytes) frame += QueryUnasked(now);
   return frame;
 }
@@ -88,7 +87,7 @@ std::string LinkPacer::QueryUnasked(Clock::time_point now) {
   asked_.push_back(Asked{now, sent_, delivered_, since, busy});
   unasked_bytes_ = 0;
   first_unasked_write_.reset();
-  return std::string(kQuery);
+  return query_;
 }
 
 void LinkPacer::TakeRoundTrip(Clock::duration sample) {
@@ -139,14 +138,21 @@ void LinkPacer::Answered(Clock::time_point now) {
   last_answered_query_ = asked.at;
 }
 
-void LinkPacer::Heard(Clock::time_point asked, Clock::time_point now) {
-  if (!Asking()) return;
-  state_ = State::Heard;
-  TakeRoundTrip(now - asked);
-  if (!last_answer_ || now > *last_answer_) {
-    last_answer_ = now;
-    last_answered_query_ = asked;
-  }
+void LinkPacer::Count(std::size_t bytes, Clock::time_point now) {
+  if (!Asking() || bytes == 0) return;
+  if (!first_unasked_write_) first_unasked_write_ = now;
+  unasked_bytes_ += bytes;
+  sent_ += bytes;
+}
+
+void LinkPacer::AskWith(std::string query) {
+  query_ = std::move(query);
+  state_ = State::Unheard;
+  asked_.clear();
+  delivered_ = sent_;
+  unasked_bytes_ = 0;
+  first_unasked_write_.reset();
+  last_answer_.reset();
 }
 
 void LinkPacer::StopAsking() {

@@ -57,9 +57,14 @@ class LinkPacer {
   std::string QueryUnasked(Clock::time_point now);
   // The terminal answered the oldest query at `now`.
   void Answered(Clock::time_point now);
-  // The terminal answered a status query asked at `asked` outside the frames' (at start-up):
-  // it answers them, and the round trip is one of the link's.
-  void Heard(Clock::time_point asked, Clock::time_point now);
+  // `bytes` go to the terminal at `now` with no query of their own (questions whose answers
+  // end in the next query's).
+  void Count(std::size_t bytes, Clock::time_point now);
+  // Frames are followed by `query` from now on, a question the terminal answers where it does
+  // not answer the status query; its answers come to Answered. Waits for them as for a
+  // terminal not heard yet.
+  void AskWith(std::string query);
+  const std::string& Query() const { return query_; }
   // No more queries from now on: frames are paced by the measured rate, or not at all when
   // nothing was measured.
   void StopAsking();
@@ -104,6 +109,7 @@ class LinkPacer {
   Clock::duration AnswerWait(const Asked& asked) const;
 
   State state_;
+  std::string query_{kQuery};
   std::deque<Asked> asked_;  // queries sent and not yet answered, oldest first
   std::size_t sent_ = 0;       // bytes sent while asking, in all
   std::size_t delivered_ = 0;  // of those, answered for

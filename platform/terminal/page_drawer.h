@@ -59,12 +59,15 @@ class PageDrawer {
   virtual bool Behind() = 0;
   // When to Poll() again although no input comes, if ever.
   virtual std::optional<Clock::time_point> NextPoll() const = 0;
-  // Questions to the terminal at start-up (its palette); false when there are none. Answers
-  // come as input; Probing() holds until they have, or it is too late for them.
-  virtual bool StartProbe() = 0;
-  virtual void PaletteAnswered(int index) = 0;
-  virtual bool Probing() = 0;
-  virtual void EndProbe() = 0;
+  // The questions to the terminal at start-up, sent at once, before the first drawing, which
+  // waits for none of their answers. The answers come as input, whenever they come.
+  virtual void AskAtStart() = 0;
+  virtual void PaletteAnswered(int index, const std::string& colour) = 0;
+  // A cursor report; true when it is the start-up answer and says the terminal draws
+  // ambiguous-width characters two cells wide.
+  virtual bool CursorAnswered(int row, int column) = 0;
+  virtual void CursorShapeAnswered(int shape) = 0;
+  virtual void ModeAnswered(int mode, int state) = 0;
   // Where the terminal has no screen of its own to come back to, the page stays on it after
   // the program: the bytes that leave the cursor on the line under it. Nothing otherwise.
   virtual std::optional<std::string> StaysOnScreen() const = 0;

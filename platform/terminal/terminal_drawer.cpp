@@ -6,16 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/pc/palette.h"
 #include "platform/terminal/colours.h"
 #include "platform/terminal/link_pacer.h"
-#include "platform/terminal/palette_probe.h"
+#include "platform/terminal/ambiguous_width.h"
+#include "platform/terminal/input_pump.h"
+#include "platform/terminal/start_questions.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/tty.h"
@@ -26,29 +29,26 @@ namespace dravapp {
 
 namespace {
 
-// The user's own cursor shape back (DECSCUSR 0, the terminal's default), not terminfo's Se,
-// which on xterm is a steady block whatever the user had.
-std::string CursorShapeBack(const TerminalCaps& caps) { return caps.Ss.empty() ? caps.Se : Expand(caps.Ss, 0); }
+constexpr std::string_view kSynchronizedOn = "\x1b[?2026h";
+constexpr std::string_view kSynchronizedOff = "\x1b[?2026l";
+// The query a terminal that reports the cursor but not its status is paced with: the cursor
+// reported from row 2 (from row 1 the report would read as a key), then put back as it was.
+constexpr std::string_view kCursorQuery = "\x1b" "7\x1b[2;1H\x1b[6n\x1b" "8";
 
-// The OSC 4 sequence that sets the terminal's 16 ANSI colours to the PC's.
-std::string PinnedPalette() {
-  std::string out = "\x1b]4";
-  for (int index = 0; index < 16; ++index) {
-    const std::uint32_t rgb = VgaRgbWord(static_cast<std::uint8_t>(PcColourOfAnsi(index & 7) | (index & 8)));
-    char entry[32];
-    std::snprintf(entry, sizeof entry, ";%d;rgb:%02x/%02x/%02x", index, static_cast<unsigned>((rgb >> 16) & 0xFF),
-                  static_cast<unsigned>((rgb >> 8) & 0xFF), static_cast<unsigned>(rgb & 0xFF));
-    out += entry;
-  }
-  return out + "\x1b\\";
+// The user's own cursor style back: the one the terminal reported, or DECSCUSR 0 (the
+// terminal's default) where it did not; not terminfo's Se, which on xterm is a steady block
+// whatever the user had.
+std::string CursorShapeBack(const TerminalCaps& caps, std::optional<int> shape) {
+  return caps.Ss.empty() ? caps.Se : Expand(caps.Ss, shape.value_or(0));
 }
 
-class TerminalDrawer final : public PageDrawer {
+class TerminalDrawer final : public TerminalDrawing {
  public:
-  TerminalDrawer(TerminalSetup& setup, TerminalCaps caps, ColourDepth depth, TerminalSize size)
-      : setup_(setup), caps_(caps), renderer_(std::move(caps), depth), depth_(depth), size_(size),
-        pacer_(caps_.ansi_sgr) {
+  TerminalDrawer(TerminalSetup& setup, TerminalCaps caps, ColourDepth depth, TerminalSize size, DrawerLink link)
+      : setup_(setup), caps_(caps), renderer_(std::move(caps), depth), depth_(depth), drawn_depth_(depth), size_(size),
+        link_(std::move(link)), pacer_(caps_.ansi_sgr) {
     renderer_.Resize(size.rows, size.columns);
+    release_step_ = setup_.Enter([] {}, [this] { link_.write(Release()); }, CrashRelease());
   }
   // The set-up's step that gives the renderer's modes back points at this drawer: it is taken
   // now, where the drawer goes first (a refusal after the drawer was made).
@@ -58,12 +58,15 @@ class TerminalDrawer final : public PageDrawer {
   TerminalDrawer(const TerminalDrawer&) = delete;
   TerminalDrawer& operator=(const TerminalDrawer&) = delete;
 
-  // The step of the set-up that gives the renderer's modes back (the pen, the scroll region,
-  // the cursor) on every way out.
-  void EnterRelease(std::string crash_release) {
-    release_step_ = setup_.Enter([] {}, [this] { WriteOut(Release()); }, std::move(crash_release));
+  std::string Release() override {
+    std::string out = renderer_.Release() + caps_.cnorm;
+    if (questions_.Synchronized()) out += kSynchronizedOff;
+    return out + CursorShapeBack(caps_, questions_.CursorShape());
   }
-  std::string Release() { return renderer_.Release() + caps_.cnorm + CursorShapeBack(caps_); }
+  std::string CrashRelease() const override {
+    return (caps_.csr.empty() ? std::string() : std::string("\x1b[r")) + caps_.sgr0 + std::string(kSynchronizedOff) +
+           caps_.cnorm + CursorShapeBack(caps_, questions_.CursorShape());
+  }
 
   ColourDepth Depth() const override { return depth_; }
   TerminalSize Size() const override { return size_; }
@@ -82,41 +85,65 @@ class TerminalDrawer final : public PageDrawer {
 
   void ShowMessage(std::span<const std::string> lines) override {
     held_ = false;
-    WriteOut(renderer_.Notice(std::vector<std::string>(lines.begin(), lines.end())));
+    link_.write(renderer_.Notice(std::vector<std::string>(lines.begin(), lines.end())));
   }
 
-  void Bell() override { WriteOut(caps_.bel.empty() ? std::string("\a") : caps_.bel); }
+  void Bell() override { link_.write(caps_.bel.empty() ? std::string("\a") : caps_.bel); }
 
   void LinkAnswered() override {
-    if (probe_.StatusAnswered()) pacer_.Heard(probe_asked_, Clock::now());
-    else pacer_.Answered(Clock::now());
+    ++status_answers_;
+    pacer_.Answered(link_.now());
+    // The second status answer follows the last start-up question's.
+    if (status_answers_ == 2 && !questions_.Ended()) EndQuestions();
     Poll();
   }
+  bool AnswerOwed() const override { return (asked_ && !questions_.Ended()) || pacer_.AnswerOwed(); }
   Clock::duration RoundTrip() const override { return pacer_.RoundTrip(); }
 
-  // The 16 colours are pinned where the terminal lets them be set, and then drawn with the
-  // short 16-colour codes; a terminal whose entry says 8 colours may show 256 after all.
-  bool StartProbe() override {
-    if (!caps_.ansi_sgr || depth_ == ColourDepth::Monochrome) return false;
-    probe_asked_ = Clock::now();
-    WriteOut(probe_.Start(probe_asked_));
-    return true;
-  }
-  bool AnswerOwed() const override { return probe_.StatusOwed() || pacer_.AnswerOwed(); }
-  void PaletteAnswered(int index) override { probe_.PaletteAnswered(index); }
-  bool Probing() override { return probe_.Probing(Clock::now()); }
-  void EndProbe() override {
-    const PaletteProbe::Outcome outcome = probe_.End(depth_);
-    depth_ = outcome.depth;
-    if (outcome.pins_sixteen) {
-      setup_.Enter(PinnedPalette(), "\x1b]104\x1b\\");
-      renderer_.SetDepth(ColourDepth::Sixteen);
-    } else {
-      renderer_.SetDepth(depth_);
+  // All in one burst, each question counted on the link: the width probe and a status query
+  // whose answer soon tells the link's distance; the user's palette, the PC's pinned in its
+  // place and an entry asked again to see it took; the cursor's style, synchronized output
+  // and a status query after them. The first frame follows at once, in the pinned colours,
+  // and goes back to the terminal's own if the pin did not take.
+  void AskAtStart() override {
+    asked_ = true;
+    asked_at_ = link_.now();
+    link_.write(pacer_.Wrap(std::string(AmbiguousWidthProbe()), asked_at_));
+    if (!caps_.ansi_sgr) return;
+    const bool palette = depth_ != ColourDepth::Monochrome;
+    const std::string before = StartQuestions::Before(palette);
+    pacer_.Count(before.size(), asked_at_);
+    link_.write(before);
+    if (palette) {
+      const std::string pin = StartQuestions::Pin();
+      pacer_.Count(pin.size(), asked_at_);
+      const auto write = link_.write;
+      const auto back = palette_back_;
+      *back = questions_.PaletteBack();
+      palette_step_ = setup_.Enter([write, pin] { write(pin); }, [write, back] { write(*back); }, *back);
+      SetDrawnDepth(ColourDepth::Sixteen);
     }
+    link_.write(pacer_.Wrap(StartQuestions::After(palette), asked_at_));
   }
+  void PaletteAnswered(int index, const std::string& colour) override { questions_.PaletteAnswered(index, colour); }
+  bool CursorAnswered(int row, int column) override {
+    if (!width_answered_ && IsAmbiguousWidthAnswer(row)) {
+      width_answered_ = true;
+      return AnswerSaysWide(row, column);
+    }
+    if (pacer_.Query() == kCursorQuery) {
+      pacer_.Answered(link_.now());
+      Poll();
+    }
+    return false;
+  }
+  void CursorShapeAnswered(int shape) override { questions_.CursorShapeAnswered(shape); }
+  void ModeAnswered(int mode, int state) override { questions_.ModeAnswered(mode, state); }
+
   void Poll() override {
-    const bool may_send = pacer_.MaySend(Clock::now());  // also forgets a passed estimate
+    const Clock::time_point now = link_.now();
+    if (asked_ && !questions_.Ended() && now >= QuestionsEndAt()) EndQuestions();
+    const bool may_send = pacer_.MaySend(now);  // also forgets a passed estimate
     if (held_ && may_send) Send();
   }
   void Complete() override {
@@ -124,16 +151,17 @@ class TerminalDrawer final : public PageDrawer {
   }
   void AskForAnswer() override {
     Poll();
-    WriteOut(pacer_.QueryUnasked(Clock::now()));
+    link_.write(pacer_.QueryUnasked(link_.now()));
   }
-  bool Behind() override { return held_ || pacer_.Behind(Clock::now()); }
+  bool Behind() override { return held_ || pacer_.Behind(link_.now()); }
   void StopAsking() override {
     pacer_.StopAsking();
     Poll();
   }
   std::optional<Clock::time_point> NextPoll() const override {
-    if (probe_.Probing(Clock::now())) return probe_.EndsAt();
-    return pacer_.GiveUpAt();
+    std::optional<Clock::time_point> next = pacer_.GiveUpAt();
+    if (asked_ && !questions_.Ended() && (!next || QuestionsEndAt() < *next)) next = QuestionsEndAt();
+    return next;
   }
 
   std::optional<std::string> StaysOnScreen() const override {
@@ -142,24 +170,65 @@ class TerminalDrawer final : public PageDrawer {
   }
 
  private:
+  // A terminal that has not answered a status query in the start-up wait gets no more time
+  // for the questions; one that has, as long as for any answer.
+  Clock::time_point QuestionsEndAt() const {
+    return asked_at_ + (status_answers_ == 0 ? Clock::duration(LinkPacer::kFirstAnswerWait)
+                                             : Clock::duration(LinkPacer::kAnswerWait));
+  }
+
+  void EndQuestions() {
+    questions_.End();
+    if (questions_.Has256() && (depth_ == ColourDepth::Eight || depth_ == ColourDepth::Sixteen))
+      depth_ = ColourDepth::Palette256;
+    if (palette_step_) {
+      *palette_back_ = questions_.PaletteBack();
+      setup_.SetCrashBytes(*palette_step_, *palette_back_);
+    }
+    if (!palette_step_ || !questions_.Pinned()) SetDrawnDepth(depth_);
+    if (release_step_) setup_.SetCrashBytes(*release_step_, CrashRelease());
+    // It reported the cursor but never its status (st): paced by cursor reports from now on.
+    if (status_answers_ == 0 && width_answered_ && caps_.ansi_sgr) pacer_.AskWith(std::string(kCursorQuery));
+  }
+
+  // Draws in `depth` from the next frame on, all of the page again when it changes.
+  void SetDrawnDepth(ColourDepth depth) {
+    if (depth == drawn_depth_) return;
+    drawn_depth_ = depth;
+    renderer_.SetDepth(depth);
+    if (drew_) held_ = true;
+  }
+
   void Send() {
     held_ = false;
+    drew_ = true;
     std::string frame = renderer_.Frame(page_, cursor_);
-    if (!frame.empty()) WriteOut(pacer_.Wrap(std::move(frame), Clock::now()));
+    if (frame.empty()) return;
+    if (questions_.Synchronized() && frame.size() >= StartQuestions::kSynchronizedFrom_bytes)
+      frame = std::string(kSynchronizedOn) + frame + std::string(kSynchronizedOff);
+    link_.write(pacer_.Wrap(std::move(frame), link_.now()));
   }
 
   TerminalSetup& setup_;
-  std::optional<std::size_t> release_step_;
   TerminalCaps caps_;
   Renderer renderer_;
-  ColourDepth depth_;  // without the pinned palette, as the last screen shows it
+  ColourDepth depth_;        // without the pinned palette, as the last screen shows it
+  ColourDepth drawn_depth_;  // the renderer's
   TerminalSize size_;
-  PaletteProbe probe_;
-  Clock::time_point probe_asked_{};
+  DrawerLink link_;
+  StartQuestions questions_;
+  bool asked_ = false;
+  Clock::time_point asked_at_{};
+  int status_answers_ = 0;
+  bool width_answered_ = false;
+  std::optional<std::size_t> palette_step_;  // in the set-up
+  std::shared_ptr<std::string> palette_back_ = std::make_shared<std::string>();
+  std::optional<std::size_t> release_step_;
   LinkPacer pacer_;
   TextPage page_;
   CursorState cursor_;
   bool held_ = false;  // the latest page has not been sent
+  bool drew_ = false;
 };
 
 // The tty as the program needs it: bytes as they are typed, no echo, no signals from keys
@@ -199,10 +268,13 @@ std::unique_ptr<PageDrawer> OpenTerminalDrawer(TerminalSetup& setup, const char*
   const char* no_color = std::getenv("NO_COLOR");
   const ColourDepth depth =
       no_color && *no_color ? ColourDepth::Monochrome : ChooseDepth(caps.colours, caps.pairs, false, caps.rgb);
-  const std::string crash_release = (caps.csr.empty() ? std::string() : std::string("\x1b[r")) + caps.sgr0 + caps.cnorm + CursorShapeBack(caps);
-  auto drawer = std::make_unique<TerminalDrawer>(setup, std::move(caps), depth, size);
-  drawer->EnterRelease(crash_release);
-  return drawer;
+  return MakeTerminalDrawer(setup, std::move(caps), depth, size,
+                            DrawerLink{[](const std::string& bytes) { WriteOut(bytes); }, [] { return InputLink::Clock::now(); }});
+}
+
+std::unique_ptr<TerminalDrawing> MakeTerminalDrawer(TerminalSetup& setup, TerminalCaps caps, ColourDepth depth,
+                                                   TerminalSize size, DrawerLink link) {
+  return std::make_unique<TerminalDrawer>(setup, std::move(caps), depth, size, std::move(link));
 }
 
 }  // namespace dravapp

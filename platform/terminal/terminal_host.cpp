@@ -17,7 +17,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/terminal/ambiguous_width.h"
 #include "platform/terminal/input_pump.h"
 #include "platform/terminal/last_screen.h"
 #include "platform/terminal/page_drawer.h"
@@ -39,6 +38,11 @@ namespace {
 // slow link the PC's clock stands still until it does, so the hold is seen whole.
 constexpr Millis kLongWait{1000};
 
+constexpr const char* kWideRefusal =
+    "this terminal draws East Asian ambiguous-width characters (the blocks and shades of the pictures) two "
+    "cells wide; set it to draw them narrow (xterm: without -cjk_width; VTE terminals: Preferences, "
+    "Compatibility, Ambiguous-width characters: Narrow)";
+
 std::vector<std::string> SizeMessage(TerminalSize size) {
   return {"dravapp needs a terminal of 80x25;",
           "this one is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) + ".",
@@ -51,12 +55,12 @@ std::vector<std::string> SizeMessage(TerminalSize size) {
 class TerminalHost::Session final : private InputLink {
  public:
   Session(std::unique_ptr<TerminalSetup> setup, std::unique_ptr<PageDrawer> drawer, bool mouse,
-          std::optional<std::size_t> keypad_mode, bool sgr, std::string note, std::string_view early_input)
+          std::optional<std::size_t> keypad_mode, bool sgr, std::string note)
       : setup_(std::move(setup)), drawer_(std::move(drawer)), mouse_(mouse), keypad_mode_(keypad_mode), sgr_(sgr),
         note_(std::move(note)),
         pump_(*this, mouse), start_(Clock::now()) {
-    pump_.Feed(early_input);
     cursor_.start_line = CursorState::kCursorOff;  // until the program shows its own
+    drawer_->AskAtStart();
     Redraw();
     if (mouse_) mouse_mode_ = setup_->Enter(std::string(kMouseReportingOn), std::string(kMouseReportingOff));
   }
@@ -134,21 +138,29 @@ class TerminalHost::Session final : private InputLink {
     return woke;
   }
   void StatusReported() override { drawer_->LinkAnswered(); }
-  void PaletteReported(int index) override { drawer_->PaletteAnswered(index); }
+  void PaletteReported(int index, const std::string& colour) override { drawer_->PaletteAnswered(index, colour); }
+  void CursorReported(int row, int column) override {
+    if (drawer_->CursorAnswered(row, column)) RefuseWide();
+  }
+  void CursorShapeReported(int shape) override { drawer_->CursorShapeAnswered(shape); }
+  void ModeReported(int mode, int state) override { drawer_->ModeAnswered(mode, state); }
   bool AnswerOwed() override { return drawer_->AnswerOwed(); }
 
-  // Before the first frame: the terminal's answers to the drawer's questions, the PC's clock
-  // standing still meanwhile.
-  void Probe(PcInput& input) {
+  // The first frame, at the first wait: the start-up questions went just before it, and it
+  // waits for none of their answers.
+  void Probe(PcInput&) {
     if (probed_) return;
     probed_ = true;
-    if (drawer_->StartProbe()) {
-      const Clock::time_point since = pump_.PcNow();
-      pump_.WaitWhile([this] { return drawer_->Probing(); }, input);
-      drawer_->EndProbe();
-      waited_for_link_ += pump_.PcNow() - since;
-    }
     if (!too_small_) drawer_->Draw(page_, cursor_);
+  }
+
+  // The terminal draws the pictures' characters two cells wide: it is given back, and the
+  // program ends with the reason.
+  [[noreturn]] void RefuseWide() {
+    setup_->GiveBack();
+    const std::string line = std::string("dravapp: ") + kWideRefusal + "\n";
+    WriteAll(STDERR_FILENO, line.data(), line.size());
+    _exit(1);  // the program's status for a terminal it cannot use
   }
 
   // Until the terminal has shown everything sent, with the PC's clock standing still.
@@ -237,13 +249,6 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) {
                  [flags] { fcntl(STDOUT_FILENO, F_SETFL, flags); }, std::string());
   std::unique_ptr<PageDrawer> drawer = OpenTerminalDrawer(*setup, term, error);
   if (!drawer) return nullptr;
-  std::string early_input;
-  if (DrawsAmbiguousWide(early_input)) {
-    error = "this terminal draws East Asian ambiguous-width characters (the blocks and shades of the "
-            "pictures) two cells wide; set it to draw them narrow (xterm: without -cjk_width; VTE "
-            "terminals: Preferences, Compatibility, Ambiguous-width characters: Narrow)";
-    return nullptr;
-  }
   const WindowPlace place = PlaceFromEnvironment();
   if (const auto grown = GrowWindow(*setup, place)) drawer->Resize(*grown);
   const bool mouse = ReportsMouse(term, !terminfo::String("kmous").empty(), place.inside_screen);
@@ -258,7 +263,7 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) {
   if (const std::string smkx = terminfo::String("smkx"); !smkx.empty())
     keypad_mode = setup->Enter(smkx, terminfo::String("rmkx"));
   return std::unique_ptr<TerminalHost>(new TerminalHost(
-      std::make_unique<Session>(std::move(setup), std::move(drawer), mouse, keypad_mode, sgr, std::move(choice.note), early_input)));
+      std::make_unique<Session>(std::move(setup), std::move(drawer), mouse, keypad_mode, sgr, std::move(choice.note))));
 }
 
 TerminalHost::TerminalHost(std::unique_ptr<Session> session) : session_(std::move(session)) {}

@@ -34,6 +34,12 @@ void TerminalSetup::Leave(std::size_t mode) {
   Arm();
 }
 
+void TerminalSetup::SetCrashBytes(std::size_t mode, std::string crash_bytes) {
+  if (mode >= steps_.size() || !steps_[mode].enter) return;
+  steps_[mode].crash_bytes = std::move(crash_bytes);
+  Arm();
+}
+
 void TerminalSetup::Suspend() {
   if (suspended_) return;
   suspended_ = true;

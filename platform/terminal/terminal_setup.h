@@ -32,6 +32,8 @@ class TerminalSetup {
   std::size_t Enter(std::string on, std::string off);
   // The mode `mode` left now, before the others; it is not entered again.
   void Leave(std::size_t mode);
+  // What a crash writes for the mode `mode` from now on, once it is known what undoes it.
+  void SetCrashBytes(std::size_t mode, std::string crash_bytes);
 
   // Every mode left, the newest first; then every mode entered again, the oldest first.
   void Suspend();

@@ -1,6 +1,6 @@
 // The ambiguous-width probe played into a terminal of a width table: one that draws East Asian
 // ambiguous-width characters two cells wide (a CJK set-up) is caught, one that draws them
-// narrow is not, and the answer is told from keys typed around it.
+// narrow is not, and the answer is told from keys typed around it however the reads cut it.
 #include "platform/terminal/ambiguous_width.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "platform/pc/cp437.h"
+#include "platform/terminal/input_parser.h"
 
 namespace dravapp {
 namespace {
@@ -80,25 +83,37 @@ TEST(AmbiguousWidth, WideTerminalIsCaughtAndNarrowOneIsNot) {
     const char* name;
     int ambiguous_cells;
     std::string before, after;  // keys typed around the answer
-    std::optional<bool> wide;
+    bool wide;
   };
   const Case cases[] = {
       {"ambiguous two cells wide (CJK)", 2, "", "", true},
       {"ambiguous narrow", 1, "", "", false},
-      {"keys typed before and after the answer stay", 2, "ab\x1b[A", "c", true},
+      {"keys typed before and after the answer stay keys", 2, "ab\x1b[A", "c", true},
       {"Ctrl+Insert (ESC [ 2 ; 5 ~) before the answer is no answer", 1, "\x1b[2;5~", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string input = c.before + Answers(AmbiguousWidthProbe(), c.ambiguous_cells) + c.after;
-    EXPECT_EQ(TakeAmbiguousWidthAnswer(input), c.wide);
-    EXPECT_EQ(input, c.before + c.after);
-  }
-  // Not yet whole: nothing taken.
-  for (std::string part : {std::string("\x1b[2;"), std::string("\x1b[2;3"), std::string("x")}) {
-    const std::string kept = part;
-    EXPECT_EQ(TakeAmbiguousWidthAnswer(part), std::nullopt);
-    EXPECT_EQ(part, kept);
+    const std::string input = c.before + Answers(AmbiguousWidthProbe(), c.ambiguous_cells) + c.after;
+    TerminalInput parser;
+    std::vector<TerminalEvent> events;
+    for (const char byte : input) parser.Feed(std::string_view(&byte, 1), events);  // cut at every byte
+    int answers = 0;
+    std::size_t keys = 0;
+    for (const TerminalEvent& event : events) {
+      if (const auto* report = std::get_if<CursorReport>(&event)) {
+        ASSERT_TRUE(IsAmbiguousWidthAnswer(report->row));
+        EXPECT_EQ(AnswerSaysWide(report->row, report->column), c.wide);
+        ++answers;
+      } else {
+        EXPECT_TRUE(std::holds_alternative<KeyStroke>(event));
+        ++keys;
+      }
+    }
+    EXPECT_EQ(answers, 1);
+    TerminalInput typed;
+    std::vector<TerminalEvent> typed_events;
+    typed.Feed(c.before + c.after, typed_events);
+    EXPECT_EQ(keys, typed_events.size());
   }
 }
 

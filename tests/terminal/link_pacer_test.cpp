@@ -175,7 +175,7 @@ class FakeLink {
 // by a hold of 2 s, then a last page, driven as the terminal host drives the pacer: a page is
 // held while the link is behind and the latest one goes when it is not; a hold first waits
 // until the terminal has answered for the page, and the PC's clock stands still only for the
-// time the link took beyond its round trip. The start-up question goes first, its answer heard.
+// time the link took beyond its round trip. A start-up question goes first, with its query.
 struct RevealRun {
   int steps_shown[2] = {0, 0};
   double hold_seen_ms[2] = {0, 0};
@@ -204,7 +204,6 @@ RevealRun RunReveals(milliseconds delay, double rate, FakeLink::Terminal termina
   RevealRun run;
   Clock::time_point now{};
   Clock::duration stood{};
-  bool start_heard = false;
   std::optional<std::size_t> held;
   std::vector<std::optional<Clock::time_point>> shown(pages.size());  // the whole page
   std::vector<std::optional<Clock::time_point>> begun(pages.size());  // its first byte
@@ -220,15 +219,11 @@ RevealRun RunReveals(milliseconds delay, double rate, FakeLink::Terminal termina
   auto tick = [&] {
     now += milliseconds(1);
     if (rate_change && now >= Clock::time_point{} + rate_change->first) link.ChangeRate(rate_change->second);
-    while (link.TakeAnswer(now)) {
-      if (!start_heard) pacer.Heard(Clock::time_point{}, now);
-      else pacer.Answered(now);
-      start_heard = true;
-    }
+    while (link.TakeAnswer(now)) pacer.Answered(now);
     send_held();
   };
 
-  link.Write("\x1b]4;15;?\x1b\\" + std::string(LinkPacer::kQuery), now);
+  link.Write(pacer.Wrap("\x1b[2;1H#\x1b[6n\x1b[2;1H\x1b[K", now), now);
   for (std::size_t k = 0; k < pages.size(); ++k) {
     if (pages[k].hold_before) {
       const Clock::time_point began = now;
@@ -301,8 +296,12 @@ TEST(LinkPacer, PacesByTheLinksRateAndDistance) {
     }
     EXPECT_LE(run.longest_backlog_ms, c.most_backlog_ms);
     // Over a wide link every step goes at its time.
-    if (c.rate == 0 && c.terminal.stops_answering_at > milliseconds(10000)) EXPECT_LE(run.latest_send_ms, 0.5);
-    if (c.terminal.answers) EXPECT_GT(run.round_trip_ms, 2.0 * c.delay_ms - 0.5);
+    if (c.rate == 0 && c.terminal.stops_answering_at > milliseconds(10000)) {
+      EXPECT_LE(run.latest_send_ms, 0.5);
+    }
+    if (c.terminal.answers) {
+      EXPECT_GT(run.round_trip_ms, 2.0 * c.delay_ms - 0.5);
+    }
   }
 }
 

@@ -24,9 +24,10 @@
 namespace dravapp {
 namespace {
 
-// How the child ends: the host refused the terminal for its ambiguous width; it ran to its end;
+// How the child ends: the host refused the terminal for its ambiguous width (the program's own
+// status for a terminal it cannot use, once the answer came while it waited); it ran to its end;
 // the tty's non-blocking flag was not as the user left it at the end, or left on meanwhile.
-constexpr int kRefusedWide = 10;
+constexpr int kRefusedWide = 1;
 constexpr int kRan = 0;
 constexpr int kFlagChanged = 11;
 constexpr int kStillNonBlocking = 12;  // while the host has the tty
@@ -51,15 +52,12 @@ void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
   std::string error;
   {
     std::unique_ptr<TerminalHost> host = TerminalHost::Open(error);
-    if (!host) _exit(error.find("ambiguous-width") != std::string::npos ? kRefusedWide : 2);
+    if (!host) _exit(2);
     if ((fcntl(STDOUT_FILENO, F_GETFL) & O_NONBLOCK) != 0) _exit(kStillNonBlocking);
     const char started = 's';
     if (write(ready_fd, &started, 1) != 1) _exit(3);
-    char key = 0;
-    while (read(STDIN_FILENO, &key, 1) != 1) {
-      pollfd in{STDIN_FILENO, POLLIN, 0};
-      poll(&in, 1, -1);
-    }
+    PcInput input;
+    while (input.type_ahead.empty()) host->WaitForInput(input);
     host->Finish("");
   }
   const bool nonblocking = (fcntl(STDOUT_FILENO, F_GETFL) & O_NONBLOCK) != 0;
@@ -121,7 +119,8 @@ Played PlayTerminal(const HostCase& c) {
 }
 
 const HostCase kHosts[] = {
-    {"ambiguous-width characters drawn wide: refused", "xterm-256color", 3, false, kRefusedWide},
+    // The refusal comes with the answer, once every mode was set up: each is given back.
+    {"ambiguous-width characters drawn wide: refused", "xterm-256color", 3, false, kRefusedWide, true},
     {"ambiguous-width characters drawn narrow: runs", "xterm-256color", 2, false, kRan, true},
     {"the Linux console: runs", "linux", 2, false, kRan},
     {"mlterm: runs", "mlterm", 2, false, kRan, true},
@@ -142,7 +141,7 @@ TEST_P(TerminalHostOnPtyTest, RunsOrRefusesAndGivesTheTerminalBack) {
   };
   if (std::string(c.term) == "xterm-256color") {
     EXPECT_TRUE(left_after("\x1b[?1049h", "\x1b[?1049l")) << "the alternate screen";
-    EXPECT_EQ(left_after("\x1b[?1h\x1b=", "\x1b[?1l\x1b>"), c.exit_code == kRan) << "the keypad's transmit mode";
+    EXPECT_TRUE(left_after("\x1b[?1h\x1b=", "\x1b[?1l\x1b>")) << "the keypad's transmit mode";
   }
   EXPECT_NE(out.find("\x1b[?25h"), std::string::npos) << "the cursor shown again";
   EXPECT_EQ(left_after("\x1b[?1036s\x1b[?1036h", "\x1b[?1036r"), c.meta_sends_escape) << "metaSendsEscape";
