@@ -1,5 +1,5 @@
-# What `cmake --install` puts in place: the program, its manual page, the README and the
-# licence, and nothing of the tests, benchmarks or tools; the Debian package's own files come
+# What `cmake --install` puts in place: the program, its manual page (uncompressed), the
+# README and the licence, and nothing of the tests, benchmarks or tools; the Debian package's own files come
 # only with its component. Usage: install_test.sh BUILD_DIR VERSION
 set -u
 build=$1
@@ -18,9 +18,10 @@ expect_files() {
 
 cmake --install "$build" --prefix "$CHECK_DIR/plain" >/dev/null || fail "cmake --install failed"
 expect_files "a plain install" "$CHECK_DIR/plain" \
-  bin/dravapp share/man/man1/dravapp.1.gz share/doc/dravapp/README.md share/doc/dravapp/LICENSE
+  bin/dravapp share/man/man1/dravapp.1 share/doc/dravapp/README.md share/doc/dravapp/LICENSE
 [ "$("$CHECK_DIR/plain/bin/dravapp" --version </dev/null)" = "dravapp $version" ] || fail "the installed program's --version"
-zcat "$CHECK_DIR/plain/share/man/man1/dravapp.1.gz" | grep -q '^\.TH DRAVAPP 1 ' || fail "the installed manual page is not dravapp(1)"
+# Uncompressed: a distribution's packaging compresses manual pages itself.
+grep -q '^\.TH DRAVAPP 1 ' "$CHECK_DIR/plain/share/man/man1/dravapp.1" || fail "the installed manual page is not dravapp(1)"
 find "$CHECK_DIR/plain" -type d ! -perm 755 | grep . && fail "folders not rwxr-xr-x"
 
 cmake --install "$build" --component debian --prefix "$CHECK_DIR/debian" >/dev/null || fail "cmake --install --component debian failed"
