@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +24,14 @@ volatile sig_atomic_t g_ending = 0;
 volatile sig_atomic_t g_resize = 0;
 volatile sig_atomic_t g_suspend = 0;
 
-// What a crash writes, prepared beforehand: no allocation or formatting in a handler.
-char g_restore[1024];
+// What a crash writes, prepared beforehand: no allocation or formatting in a handler. It starts
+// with CAN, which ends any escape sequence the crash cut off half-sent, so that the terminal
+// reads the restore as its own. The buffer is made as large as each arming needs (while
+// disarmed, so no handler reads it meanwhile): the restore is never cut short. It is never
+// freed, as the exit's restore may run after static objects are gone.
+constexpr char kCancel = '\x18';
+char* g_restore = nullptr;
+std::size_t g_restore_capacity = 0;
 std::size_t g_restore_size = 0;
 termios g_shell_mode{};
 volatile sig_atomic_t g_armed = 0;
@@ -41,6 +48,7 @@ std::array<struct sigaction, kCrash.size()> g_old_crash{};
 void RestoreNow() {
   if (!g_armed) return;
   g_armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // the buffer is read only once armed
   WriteAll(STDOUT_FILENO, g_restore, g_restore_size);
   tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_mode);
 }
@@ -94,11 +102,24 @@ void Install() {
 
 void Arm(std::string_view restore, const termios& shell_mode) {
   g_armed = 0;
-  g_restore_size = std::min(restore.size(), sizeof g_restore);
-  std::memcpy(g_restore, restore.data(), g_restore_size);
+  // A handler that comes now finds the restore disarmed; the fences keep the compiler from
+  // moving the filling of the buffer before the disarming or after the arming.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const std::size_t size = 1 + restore.size();
+  if (size > g_restore_capacity) {
+    delete[] g_restore;
+    g_restore_capacity = std::max<std::size_t>(size, 1024);
+    g_restore = new char[g_restore_capacity];
+  }
+  g_restore[0] = kCancel;
+  std::memcpy(g_restore + 1, restore.data(), restore.size());
+  g_restore_size = size;
   g_shell_mode = shell_mode;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   g_armed = 1;
 }
+
+std::string_view Armed() { return g_armed ? std::string_view(g_restore, g_restore_size) : std::string_view(); }
 
 void Disarm() { g_armed = 0; }
 

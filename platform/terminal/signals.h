@@ -22,6 +22,9 @@ struct Arrived {
 void Install();
 // From now on a crash writes `restore` to the terminal and puts `shell_mode` back.
 void Arm(std::string_view restore, const termios& shell_mode);
+// What a crash would write now: CAN (ending any sequence a crash cuts off), then `restore`
+// whole; empty when disarmed.
+std::string_view Armed();
 // The terminal has been given back: a crash has nothing more to restore.
 void Disarm();
 // The mask to wait with (ppoll, pselect): the program's own mask with the deferred signals let through.
