@@ -34,20 +34,21 @@ bool IsSet(const char* variable) {
   return value != nullptr && *value != '\0';
 }
 
-// Until the window fits the page or the wait is over; signals are taken by their handlers and
-// acted on later by the host.
-TerminalSize WaitToGrow(TerminalSize start) {
-  const Clock::time_point until = Clock::now() + kGrowWait;
-  TerminalSize size = start;
-  while (!Fits(size) && Clock::now() < until) {
-    const auto left = std::min<Clock::duration>(kLookEvery, until - Clock::now());
-    const auto left_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-    const timespec timeout{static_cast<time_t>(left_ns / 1'000'000'000), static_cast<long>(left_ns % 1'000'000'000)};
+// The real clock and window: a look waits in pselect, so a SIGWINCH (taken by its handler and
+// acted on later by the host) ends it early.
+class RealWatch final : public GrowWatch {
+ public:
+  Clock::time_point Now() override { return Clock::now(); }
+  void Wait(Clock::duration most) override {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(most).count();
+    const timespec timeout{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
     pselect(0, nullptr, nullptr, nullptr, &timeout, terminal_signals::WaitMask());
-    size = tty::WindowSize().value_or(size);
   }
-  return size;
-}
+  std::optional<TerminalSize> Size() override { return tty::WindowSize(); }
+};
+
+RealWatch g_real_watch;
+GrowWatch* g_watch = &g_real_watch;
 
 }  // namespace
 
@@ -62,6 +63,19 @@ std::string ResizeRequest(TerminalSize size) {
   return "\x1b[8;" + std::to_string(size.rows) + ";" + std::to_string(size.columns) + "t";
 }
 
+// Until the window fits the page or the wait is over on the watch's clock.
+TerminalSize WaitToGrow(TerminalSize start, GrowWatch& watch) {
+  const Clock::time_point until = watch.Now() + kGrowWait;
+  TerminalSize size = start;
+  for (Clock::time_point now = watch.Now(); !Fits(size) && now < until; now = watch.Now()) {
+    watch.Wait(std::min<Clock::duration>(kLookEvery, until - now));
+    size = watch.Size().value_or(size);
+  }
+  return size;
+}
+
+void WatchGrowthWith(GrowWatch* watch) { g_watch = watch != nullptr ? watch : &g_real_watch; }
+
 std::optional<TerminalSize> GrowWindow(TerminalSetup& setup, const WindowPlace& place) {
   // A tty that does not say its size cannot be seen to grow, nor its size given back.
   const std::optional<TerminalSize> start = tty::WindowSize();
@@ -69,7 +83,7 @@ std::optional<TerminalSize> GrowWindow(TerminalSetup& setup, const WindowPlace& 
   const std::optional<TerminalSize> asked = SizeToAskFor(*start, place);
   if (!asked) return std::nullopt;
   WriteOut(ResizeRequest(*asked));
-  const TerminalSize now = WaitToGrow(*start);
+  const TerminalSize now = WaitToGrow(*start, *g_watch);
   if (now == *start) return std::nullopt;
   // Given back only when the terminal made the window the size asked for and it still is: a
   // size the user chose, then or since, stays.

@@ -2,6 +2,7 @@
 // (XTWINOPS), and to take its own size again at the end if it did.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,24 @@ std::optional<TerminalSize> SizeToAskFor(TerminalSize start, const WindowPlace& 
 
 // The XTWINOPS request for a text area of `size`.
 std::string ResizeRequest(TerminalSize size);
+
+// The clock and the window that the wait for the window to grow looks at.
+class GrowWatch {
+ public:
+  virtual ~GrowWatch() = default;
+  virtual std::chrono::steady_clock::time_point Now() = 0;
+  // Waits `most` at the longest; a signal (SIGWINCH) may end it early.
+  virtual void Wait(std::chrono::steady_clock::duration most) = 0;
+  // The window's size, when the tty says.
+  virtual std::optional<TerminalSize> Size() = 0;
+};
+
+// Looks at the window until it fits the page, for 500 ms at most on the watch's clock; the
+// size it has then.
+TerminalSize WaitToGrow(TerminalSize start, GrowWatch& watch);
+
+// Test seam: GrowWindow waits on `watch` from now on (nullptr: the real clock and window).
+void WatchGrowthWith(GrowWatch* watch);
 
 // At start, with the terminal raw: asks for the size SizeToAskFor names and waits a short
 // while for the window to grow. When it grew to that size, the undo held by `setup` asks for

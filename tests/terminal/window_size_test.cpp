@@ -62,6 +62,92 @@ TEST_P(SizeToAskForTest, AsksOnlyForTheShortSidesAndOnlyWhereTheWindowCanGrow) {
 
 INSTANTIATE_TEST_SUITE_P(Places, SizeToAskForTest, ::testing::ValuesIn(kPlaces));
 
+// The wait for the window to grow, on a clock of the test's own: a look every 10 ms until the
+// window fits the page, 500 ms at most.
+class ScriptedWatch final : public GrowWatch {
+ public:
+  ScriptedWatch(TerminalSize start, std::optional<std::chrono::milliseconds> grows_at, std::optional<TerminalSize> grown)
+      : start_(start), grows_at_(grows_at), grown_(grown) {}
+  std::chrono::steady_clock::time_point Now() override { return std::chrono::steady_clock::time_point{} + now_; }
+  void Wait(std::chrono::steady_clock::duration most) override {
+    now_ += std::chrono::duration_cast<std::chrono::milliseconds>(most);
+    ++looks_;
+  }
+  std::optional<TerminalSize> Size() override {
+    if (!grown_) return std::nullopt;
+    return grows_at_ && now_ >= *grows_at_ ? *grown_ : start_;
+  }
+  std::chrono::milliseconds waited() const { return now_; }
+  int looks() const { return looks_; }
+
+ private:
+  TerminalSize start_;
+  std::optional<std::chrono::milliseconds> grows_at_;
+  std::optional<TerminalSize> grown_;
+  std::chrono::milliseconds now_{0};
+  int looks_ = 0;
+};
+
+TEST(WaitToGrow, EndsOnceTheWindowFitsOrTheWaitIsOver) {
+  using std::chrono::milliseconds;
+  const TerminalSize start{80, 24};
+  const struct {
+    const char* name;
+    std::optional<milliseconds> grows_at;
+    std::optional<TerminalSize> grown;  // none: the tty does not say its size
+    TerminalSize ends_at;
+    milliseconds waited;
+  } kCases[] = {
+      {"grows at once", milliseconds{0}, TerminalSize{80, 25}, {80, 25}, milliseconds{10}},
+      {"grows after a while", milliseconds{35}, TerminalSize{80, 25}, {80, 25}, milliseconds{40}},
+      {"grows just in time", milliseconds{495}, TerminalSize{100, 30}, {100, 30}, milliseconds{500}},
+      {"grows too late", milliseconds{600}, TerminalSize{80, 25}, {80, 24}, milliseconds{500}},
+      {"never grows", std::nullopt, TerminalSize{80, 25}, {80, 24}, milliseconds{500}},
+      {"grows but not enough", milliseconds{20}, TerminalSize{79, 30}, {79, 30}, milliseconds{500}},
+      {"the tty does not say", milliseconds{0}, std::nullopt, {80, 24}, milliseconds{500}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScriptedWatch watch(start, c.grows_at, c.grown);
+    EXPECT_EQ(WaitToGrow(start, watch), c.ends_at);
+    EXPECT_EQ(watch.waited().count(), c.waited.count());
+  }
+  ScriptedWatch never(start, std::nullopt, TerminalSize{80, 25});
+  WaitToGrow(start, never);
+  EXPECT_EQ(never.looks(), 50) << "a look every 10 ms";
+}
+
+// In the host on a pty: where the terminal grows, a clock that runs a tenth as fast as the real
+// one, so the wait ends when the window grows however loaded the machine is; where it does
+// not, a clock that jumps, so the wait is over at once.
+class HostWatch final : public GrowWatch {
+ public:
+  explicit HostWatch(bool grows) : grows_(grows) {}
+  std::chrono::steady_clock::time_point Now() override {
+    const auto real = std::chrono::steady_clock::now() - started_;
+    return started_ + (grows_ ? real / 10 : jumped_);
+  }
+  void Wait(std::chrono::steady_clock::duration most) override {
+    if (!grows_) {
+      jumped_ += most;
+      return;
+    }
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(most).count();
+    const timespec timeout{0, static_cast<long>(ns)};
+    nanosleep(&timeout, nullptr);
+  }
+  std::optional<TerminalSize> Size() override {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return std::nullopt;
+    return TerminalSize{size.ws_col, size.ws_row};
+  }
+
+ private:
+  bool grows_;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration jumped_{0};
+};
+
 // The host on a pty, from Open to Finish, and what the terminal on the other side did.
 struct HostCase {
   const char* name;
@@ -105,13 +191,18 @@ winsize WinsizeOf(TerminalSize size) {
   unsetenv("STY");
   if (c.tmux) setenv("TMUX", c.tmux, 1);
   else unsetenv("TMUX");
+  HostWatch watch(c.grows);
+  WatchGrowthWith(&watch);
   std::string error;
   std::unique_ptr<TerminalHost> host = TerminalHost::Open(error);
   if (!host) _exit(2);
   const char started = 's';
   if (write(ready_fd, &started, 1) != 1) _exit(3);
+  // The key that ends the run; a late answer to a start-up question may come before it.
   char key = 0;
-  if (read(STDIN_FILENO, &key, 1) != 1) _exit(4);
+  do
+    if (read(STDIN_FILENO, &key, 1) != 1) _exit(4);
+  while (key != 'x');
   host->Finish("");
   _exit(0);
 }
