@@ -65,7 +65,20 @@ case $CASE in
 esac
 TERMINAL_PID=$!
 
-find_window() { WINDOW=$(xdotool search --pid "$TERMINAL_PID" 2>/dev/null | tail -1) && [ -n "$WINDOW" ]; }
+if [ "$CASE" = xterm_cjk ]; then
+  e2e_expect_exit 1
+  grep -qF "two cells wide; set it to draw them narrow (xterm: without -cjk_width" "$E2E_DIR/stderr" ||
+    e2e_fail "no message saying what to change: $(cat "$E2E_DIR/stderr")"
+  echo "PASS"
+  exit 0
+fi
+
+# The display is the terminal's alone: its window is the one with a name.
+find_window() {
+  WINDOW=$(xdotool search --pid "$TERMINAL_PID" 2>/dev/null | tail -1)
+  [ -n "$WINDOW" ] || WINDOW=$(xdotool search --onlyvisible --name . 2>/dev/null | tail -1)
+  [ -n "$WINDOW" ]
+}
 e2e_poll "the $TERMINAL window never appeared" find_window
 keys() {
   xdotool windowfocus --sync "$WINDOW" >/dev/null 2>&1
@@ -75,14 +88,6 @@ type_text() {
   xdotool windowfocus --sync "$WINDOW" >/dev/null 2>&1
   xdotool type --delay 40 "$1"
 }
-
-if [ "$CASE" = xterm_cjk ]; then
-  e2e_expect_exit 1
-  grep -qF "two cells wide; set it to draw them narrow (xterm: without -cjk_width" "$E2E_DIR/stderr" ||
-    e2e_fail "no message saying what to change: $(cat "$E2E_DIR/stderr")"
-  echo "PASS"
-  exit 0
-fi
 
 wait_sent ".: apply for dravlens tovask as an ansi artist :."
 keys Return
