@@ -43,6 +43,28 @@ void InputPump::WaitWhile(const std::function<bool()>& condition, PcInput& input
   while (!gone_ && !input.break_pending && condition()) WaitOnce(std::nullopt, input);
 }
 
+void InputPump::WaitForAnswers(const std::function<bool()>& condition, PcInput& input) {
+  answers_only_ = true;
+  while (!gone_ && !input.break_pending && condition() && !InputQueued()) WaitOnce(std::nullopt, input);
+  answers_only_ = false;
+}
+
+namespace {
+
+bool IsAnswer(const TerminalEvent& event) {
+  return std::holds_alternative<StatusReport>(event) || std::holds_alternative<PaletteReport>(event) ||
+         std::holds_alternative<CursorReport>(event) || std::holds_alternative<CursorShapeReport>(event) ||
+         std::holds_alternative<ModeReport>(event);
+}
+
+}  // namespace
+
+bool InputPump::InputQueued() const {
+  for (const TerminalEvent& event : events_)
+    if (!IsAnswer(event) && !(std::holds_alternative<MouseReport>(event) && !mouse_)) return true;
+  return false;
+}
+
 void InputPump::StandStill(PcInput& input) {
   if (!link_.HoldsPc()) return;
   const Clock::time_point since = link_.Now();
@@ -84,6 +106,7 @@ bool InputPump::Deliver(PcInput& input) {
   std::size_t handed = 0;
   for (; handed < events_.size() && !wait_for_look_; ++handed) {
     const TerminalEvent& event = events_[handed];
+    if (answers_only_ && !IsAnswer(event) && !(std::holds_alternative<MouseReport>(event) && !mouse_)) break;
     if (const auto* key = std::get_if<KeyStroke>(&event)) {
       input.PushKey(*key);
       delivered = true;

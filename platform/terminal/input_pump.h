@@ -79,6 +79,9 @@ class InputPump {
   // Input handed on as it comes while `condition` holds (checked after each wait), the PC's
   // clock running on; ends at once on a Ctrl-Break.
   void WaitWhile(const std::function<bool()>& condition, PcInput& input);
+  // The terminal's answers taken as they come while `condition` holds, up to the first key or
+  // mouse report, which is left for the next wait.
+  void WaitForAnswers(const std::function<bool()>& condition, PcInput& input);
 
  private:
   bool WaitOnce(std::optional<Clock::time_point> until, PcInput& input);
@@ -86,6 +89,7 @@ class InputPump {
   bool Breaking(const PcInput& input) { return input.break_pending && link_.HoldsPc(); }
   bool Deliver(PcInput& input);
   void ReadInput();
+  bool InputQueued() const;
 
   InputLink& link_;
   bool mouse_;
@@ -100,6 +104,7 @@ class InputPump {
   void Looked() { wait_for_look_ = moved_ = false; }
 
   bool wait_for_look_ = false;  // input held back until the PC has looked at what it was given
+  bool answers_only_ = false;   // only the terminal's answers are handed on
   bool moved_ = false;          // the pointer moved since the PC last looked
   PointerTracker pointer_;
 };

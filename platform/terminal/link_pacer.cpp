@@ -72,6 +72,13 @@ std::string LinkPacer::Wrap(std::string frame, Clock::time_point now) {
   return frame;
 }
 
+std::string LinkPacer::QueryNow(Clock::time_point now) {
+  if (!Asking()) return {};
+  if (unasked_bytes_ != 0) return QueryUnasked(now);
+  asked_.push_back(Asked{now, sent_, delivered_, last_answer_.value_or(now), false});
+  return query_;
+}
+
 std::string LinkPacer::QueryUnasked(Clock::time_point now) {
   if (!Asking() || unasked_bytes_ == 0) return {};
   const Clock::time_point first_write = first_unasked_write_.value_or(now);

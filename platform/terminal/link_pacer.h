@@ -55,6 +55,9 @@ class LinkPacer {
   std::string Wrap(std::string frame, Clock::time_point now);
   // The query for what was sent since the last one, when there is any (before a long wait).
   std::string QueryUnasked(Clock::time_point now);
+  // A query now, even when nothing was sent since the last one: its answer comes after every
+  // key typed while the terminal showed what was sent before it. Nothing when not asking.
+  std::string QueryNow(Clock::time_point now);
   // The terminal answered the oldest query at `now`.
   void Answered(Clock::time_point now);
   // `bytes` go to the terminal at `now` with no query of their own (questions whose answers

@@ -56,6 +56,9 @@ class PageDrawer {
   // Asks the terminal to answer for everything sent so far; true while it has not, or a
   // drawing is held back: the screen may not show the page yet.
   virtual void AskForAnswer() = 0;
+  // Asks the terminal to answer now, even for nothing new: Behind() holds until it has, and
+  // keys typed while it showed the page come before the answer.
+  virtual void AskNow() {}
   virtual bool Behind() = 0;
   // When to Poll() again although no input comes, if ever.
   virtual std::optional<Clock::time_point> NextPoll() const = 0;

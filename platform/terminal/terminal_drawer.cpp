@@ -153,6 +153,10 @@ class TerminalDrawer final : public TerminalDrawing {
     Poll();
     link_.write(pacer_.QueryUnasked(link_.now()));
   }
+  void AskNow() override {
+    Poll();
+    link_.write(pacer_.QueryNow(link_.now()));
+  }
   bool Behind() override { return held_ || pacer_.Behind(link_.now()); }
   void StopAsking() override {
     pacer_.StopAsking();

@@ -92,9 +92,26 @@ class TerminalHost::Session final : private InputLink {
     Probe(input);
     pump_.WaitForInputUntil(start_ + waited_for_link_ + deadline, input);
   }
+  // A look at the keyboard with nothing typed waits, over a link that answers, until the
+  // terminal has answered a question asked now: a key pressed while it still showed the page
+  // comes before the answer, so it counts for the turn it was pressed in, however far the
+  // terminal (the key prompt's spinner ends at the end of that turn). Input ends the wait.
   void PollInput(PcInput& input) {
     Probe(input);
+    const PcInput before = input;
+    const auto unchanged = [&] {
+      return !too_small_ && !input.break_pending && input.type_ahead.size() == before.type_ahead.size() &&
+             input.acts == before.acts && input.pointer_x_px == before.pointer_x_px &&
+             input.pointer_y_px == before.pointer_y_px && input.buttons_held == before.buttons_held;
+    };
     pump_.Poll(input);
+    if (keys_left_ || !input.type_ahead.empty() || !unchanged()) return;
+    drawer_->AskNow();
+    if (!drawer_->Behind()) return;
+    const Clock::time_point since = pump_.PcNow();
+    pump_.WaitForAnswers([this] { return drawer_->Behind() && !too_small_; }, input);
+    waited_for_link_ += std::max(Clock::duration::zero(), pump_.PcNow() - since - drawer_->RoundTrip());
+    pump_.Poll(input);  // what came before the answer
   }
   void Bell() override { drawer_->Bell(); }
 

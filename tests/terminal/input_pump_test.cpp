@@ -287,5 +287,24 @@ TEST(InputPump, AnAnswerCutAcrossReadsIsReadWhole) {
   }
 }
 
+// Waiting for the terminal's answer takes the answers as they come and stops at the first
+// key, which the next look finds; a key after the answer waits for the look after it.
+TEST(InputPump, WaitingForAnAnswerStopsAtAKey) {
+  for (const bool key_first : {true, false}) {
+    SCOPED_TRACE(key_first ? "a key before the answer" : "the answer first");
+    FakeLink link(key_first ? std::vector<Arrival>{{10, "a\x1b[0n"}, {500, "b"}}
+                            : std::vector<Arrival>{{10, "\x1b[0n"}, {500, "a"}});
+    InputPump pump(link, false);
+    PcInput input;
+    pump.WaitForAnswers([&] { return link.statuses == 0; }, input);
+    EXPECT_TRUE(input.type_ahead.empty());
+    EXPECT_EQ(link.Elapsed_ms(), 10);
+    EXPECT_EQ(link.statuses, key_first ? 0 : 1);
+    pump.Poll(input);
+    EXPECT_EQ(input.type_ahead.size(), key_first ? 1u : 0u);
+    EXPECT_EQ(link.statuses, 1);
+  }
+}
+
 }  // namespace
 }  // namespace dravapp

@@ -40,6 +40,7 @@ struct Kind {
   bool resets = true;   // takes OSC 104
   bool style = true;    // answers DECRQSS for the cursor style
   bool synchronized = false;  // has mode 2026
+  bool cursor = true;         // reports the cursor
 };
 
 const Kind kXterm{"xterm"};
@@ -47,7 +48,7 @@ const Kind kSt{"st", false, true, true, Kind::FirstOnly, true, false};
 const Kind kAlacritty{"Alacritty 0.11", true, true, true, Kind::Dropped, true, false, true};
 const Kind kMlterm{"mlterm", true, true, true, Kind::Each, false, false};
 const Kind kSetsIgnored{"answers the palette, takes no colour", true, true, false};
-const Kind kMute{"answers nothing", false, false, true, Kind::Each, true, false};
+const Kind kMute{"answers nothing", false, false, true, Kind::Each, true, false, false, false};
 
 // A terminal's state as the drawer's bytes leave it, and its answers.
 class FakeTerminal {
@@ -148,8 +149,8 @@ class FakeTerminal {
   }
   void Csi(std::string_view parameters, char final) {
     if (final == 'n' && parameters == "5" && kind_.status) answers_ += "\x1b[0n";
-    if (final == 'n' && parameters == "6") answers_ += "\x1b[2;2R";  // one cell wide
-    if (final == 'p' && parameters == "?2026$") answers_ += kind_.synchronized ? "\x1b[?2026;2$y" : "\x1b[?2026;0$y";
+    if (final == 'n' && parameters == "6" && kind_.cursor) answers_ += "\x1b[2;2R";  // one cell wide
+    if (final == 'p' && parameters == "?2026$" && kind_.status) answers_ += kind_.synchronized ? "\x1b[?2026;2$y" : "\x1b[?2026;0$y";
     if (parameters == "?2026" && (final == 'h' || final == 'l') && kind_.synchronized) {
       synchronizing = final == 'h';
       synchronized_frames += final == 'h';
@@ -335,6 +336,25 @@ TEST(TerminalDrawer, BigFramesAreShownWhole) {
     if (kind.synchronized) {
       EXPECT_GE(rig.terminal.synchronized_frames, 1);
     }
+  }
+}
+
+// A look at the keyboard asks the terminal now, even when nothing new was drawn, and the
+// screen counts as behind until it answers: keys typed while it showed the page come first.
+TEST(TerminalDrawer, AskingNowWaitsForAnAnswerToAFreshQuery) {
+  for (const Kind& kind : {kXterm, kMute}) {
+    SCOPED_TRACE(kind.name);
+    Rig rig(kind);
+    rig.page = ColouredPage();
+    rig.Start();
+    ASSERT_FALSE(rig.drawer->Behind());
+    const std::size_t from = rig.terminal.Played().size();
+    rig.drawer->AskNow();
+    const std::string asked = rig.terminal.Played().substr(from);
+    EXPECT_EQ(asked, kind.status ? "\x1b[5n" : "");  // no waiting on a terminal that never answers
+    EXPECT_EQ(rig.drawer->Behind(), kind.status);
+    rig.Answer();
+    EXPECT_FALSE(rig.drawer->Behind());
   }
 }
 

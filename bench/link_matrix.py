@@ -1,0 +1,306 @@
+#!/usr/bin/env python3
+"""The built program over a link of given distance and width, as the terminal at its far end sees it.
+
+Between the program's pty and a terminal played here lies a link: the pty is read no faster
+than the link's rate (so a thin link backs up in the pty as in a socket's buffer), and what is
+read reaches the terminal the one-way delay later; the terminal's answers and the user's keys
+take the same delay back. Every figure is on the terminal's clock: the first picture on screen
+after exec, the title's steps shown and their spacing, the hold as seen, the menu after exec,
+and a menu move on screen after the key was pressed. The terminal answers as xterm does, or
+nothing at all, or as st does (the cursor report, not the status query).
+
+Usage: link_matrix.py BINARY [--delays 0,50,150,300] [--rates 0,125000,7000,960] [--json FILE]
+"""
+
+import argparse
+import fcntl
+import heapq
+import json
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import statistics
+import struct
+import sys
+import tempfile
+import termios
+import time
+
+COLUMNS, ROWS = 80, 25
+STEP_MS = 50.0
+HOLD_GAP_MS = 1500.0  # a gap this long on screen can only be a hold
+FRAME_GAP_MS = 20.0   # arrivals closer than this are one frame (steps are 50 ms apart)
+LINK_TICK_MS = 2.0
+
+QUERIES = rb"\x1b\[5n|\x1b\[6n|\x1b\]4;([0-9]+);([^\x1b\x07]*)\x1b\\|\x1bP\$q q\x1b\\|\x1b\[\?2026\$p"
+
+
+def now_ms():
+    return time.monotonic() * 1000.0
+
+
+class Terminal:
+    """What answers at the far end: 'xterm', 'st' (no status answers) or 'none'."""
+
+    def __init__(self, kind):
+        self.kind = kind
+        self.colours = {}
+        self.tail = b""
+        self.stream = 0
+        self.answered_to = 0
+
+    def answers(self, data):
+        seen = self.tail + data
+        start = self.stream - len(self.tail)
+        self.stream += len(data)
+        self.tail = seen[-64:]
+        out = b""
+        for match in re.finditer(QUERIES, seen):
+            if start + match.end() <= self.answered_to:
+                continue
+            self.answered_to = start + match.end()
+            if self.kind == "none":
+                continue
+            query = match.group()
+            if query == b"\x1b[5n":
+                if self.kind != "st":
+                    out += b"\x1b[0n"
+            elif query == b"\x1b[6n":
+                out += b"\x1b[2;2R"
+            elif query.startswith(b"\x1b]4;"):
+                index, colour = match.group(1), match.group(2)
+                if colour != b"?":
+                    self.colours[index] = colour
+                else:
+                    out += b"\x1b]4;" + index + b";" + self.colours.get(index, b"rgb:ffff/ffff/ffff") + b"\x1b\\"
+            elif query.startswith(b"\x1bP"):
+                if self.kind != "st":
+                    out += b"\x1bP1$r2 q\x1b\\"
+            elif self.kind != "st":
+                out += b"\x1b[?2026;0$y"
+        return out
+
+
+class Link:
+    def __init__(self, binary, cwd, delay_ms, rate, terminal):
+        exec_read, exec_write = os.pipe()
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.close(exec_read)
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+            os.chdir(cwd)
+            env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": cwd,
+                   "TERM": "xterm-256color", "LANG": "C.UTF-8"}
+            os.write(exec_write, repr(now_ms()).encode())
+            os.close(exec_write)
+            os.execve(binary, [binary], env)
+        os.close(exec_write)
+        self.pid, self.fd = pid, fd
+        self.exec_ms = float(os.read(exec_read, 64).decode())
+        os.close(exec_read)
+        self.delay = delay_ms
+        self.rate = rate
+        self.terminal = Terminal(terminal)
+        self.tokens = 0.0
+        self.refilled = now_ms()
+        self.arrivals = []  # (ms on the terminal, bytes)
+        self.in_flight = []  # heap of (arrival ms, seq, bytes) towards the terminal
+        self.back = []       # heap of (ms, seq, bytes) towards the program
+        self.seq = 0
+        self.ended = False
+
+    def schedule(self, heap, at, data):
+        self.seq += 1
+        heapq.heappush(heap, (at, self.seq, data))
+
+    def key(self, data):
+        """The user presses `data` now, on the terminal's clock."""
+        t = now_ms()
+        self.schedule(self.back, t + self.delay, data)
+        return t
+
+    def run(self, seconds=None, stop=None):
+        end = None if seconds is None else now_ms() + seconds * 1000.0
+        while True:
+            t = now_ms()
+            while self.in_flight and self.in_flight[0][0] <= t:
+                at, _, data = heapq.heappop(self.in_flight)
+                self.arrivals.append((at, data))
+                answer = self.terminal.answers(data)
+                if answer:
+                    self.schedule(self.back, at + self.delay, answer)
+            while self.back and self.back[0][0] <= t:
+                _, _, data = heapq.heappop(self.back)
+                if not self.ended:
+                    try:
+                        os.write(self.fd, data)
+                    except OSError:
+                        pass
+            if stop is not None and stop():
+                return
+            if end is not None and t >= end:
+                return
+            if self.ended and not self.in_flight:
+                return
+            wake = [h[0][0] for h in (self.in_flight, self.back) if h]
+            size = 65536
+            timeout = min(wake) - t if wake else 100.0
+            if self.rate:
+                self.tokens = min(self.tokens + (t - self.refilled) * self.rate / 1000.0,
+                                  max(1.0, self.rate * LINK_TICK_MS / 1000.0))
+                self.refilled = t
+                if self.tokens < 1.0:
+                    timeout = min(timeout, LINK_TICK_MS)
+                    size = 0
+                else:
+                    size = int(self.tokens)
+            if end is not None:
+                timeout = min(timeout, end - t)
+            timeout = max(0.0, timeout)
+            if size == 0 or self.ended:
+                time.sleep(timeout / 1000.0)
+                continue
+            ready, _, _ = select.select([self.fd], [], [], timeout / 1000.0)
+            if not ready:
+                continue
+            try:
+                data = os.read(self.fd, size)
+            except OSError:
+                data = b""
+            if not data:
+                self.ended = True
+                continue
+            if self.rate:
+                self.tokens -= len(data)
+            self.schedule(self.in_flight, now_ms() + self.delay, data)
+
+    def after(self, since):
+        return [a for a in self.arrivals if a[0] > since]
+
+    def wait_hold(self, since, timeout_s=60):
+        """Until the screen resumes after a hold that began after `since`."""
+        def over():
+            a = self.after(since)
+            return any(a[i][0] - a[i - 1][0] >= HOLD_GAP_MS for i in range(1, len(a)))
+        self.run(timeout_s, over)
+        self.run(0.2)
+        return over()
+
+    def close(self):
+        try:
+            os.kill(self.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        self.run(3)
+        try:
+            os.waitpid(self.pid, 0)
+        except ChildProcessError:
+            pass
+        os.close(self.fd)
+
+
+def frames_of(arrivals):
+    out = []
+    for t, data in arrivals:
+        if out and t - out[-1][2] < FRAME_GAP_MS:
+            out[-1] = (out[-1][0], out[-1][1] + data, t)
+        else:
+            out.append((t, data, t))
+    return out
+
+
+def title(link):
+    """The title's reveal as the terminal shows it."""
+    a = link.after(0)
+    end = next(i for i in range(1, len(a)) if a[i][0] - a[i - 1][0] >= HOLD_GAP_MS)
+    shown = a[:end]
+    frames = frames_of(shown)
+    data = b"".join(d for _, d in shown)
+    # Frames at the terminal: by the gaps between them where they come apart, by the status
+    # queries after them where a thin link runs them together (the burst's own two left out).
+    by_query = max(0, data.count(b"\x1b[5n") + data.count(b"\x1b8") - 2)
+    steps = max(len(frames), by_query) if link.terminal.kind != "none" else len(frames)
+    times = [f[0] for f in frames]
+    intervals = [b - a for a, b in zip(times, times[1:])]
+    return {
+        "first_picture_ms": a[0][0] - link.exec_ms,
+        "steps": min(steps, 25),
+        "spacing_mean_ms": statistics.mean(intervals) if intervals else None,
+        "spacing_max_dev_ms": max(abs(i - STEP_MS) for i in intervals) if intervals else None,
+        "reveal_on_screen_ms": shown[-1][0] - shown[0][0],
+        "hold_seen_ms": a[end][0] - a[end - 1][0],
+        "menu_ms": a[end][0] - link.exec_ms,
+    }
+
+
+def one(binary, delay, rate, terminal):
+    scratch = tempfile.mkdtemp(prefix="dravapp-link-")
+    link = Link(binary, scratch, delay, rate, terminal)
+    try:
+        if not link.wait_hold(0):
+            return {"delay": delay, "rate": rate, "terminal": terminal, "error": "no hold seen"}
+        result = {"delay": delay, "rate": rate, "terminal": terminal}
+        result.update(title(link))
+        link.run(0.5 + 2 * delay / 1000.0)
+        moves = []
+        for key in (b"\x1b[C", b"\x1b[D", b"\x1b[C"):
+            pressed = link.key(key)
+            link.run(10, lambda: bool(link.after(pressed)))
+            got = link.after(pressed)
+            moves.append(got[0][0] - pressed if got else None)
+            link.run(0.3 + 2 * delay / 1000.0 + (2.0 if rate and rate < 2000 else 0.0))
+        result["menu_move_ms"] = moves
+        return result
+    finally:
+        link.close()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def fmt(v, pattern="%.0f"):
+    return "" if v is None else pattern % v
+
+
+def table(runs):
+    out = ["| one-way delay | link | terminal | first picture on screen | steps shown (of 25) | "
+           "step spacing on screen: mean, max deviation | reveal on screen | hold seen | menu on screen | "
+           "menu move on screen (3 moves) |",
+           "|---|---|---|---|---|---|---|---|---|---|"]
+    for r in runs:
+        link = "unlimited" if not r["rate"] else ("%g kB/s" % (r["rate"] / 1000.0) if r["rate"] >= 1000 else "%d B/s" % r["rate"])
+        if "error" in r:
+            out.append("| %d ms | %s | %s | %s |" % (r["delay"], link, r["terminal"], r["error"]))
+            continue
+        out.append("| %d ms | %s | %s | %.0f ms | %d | %s ms, %s ms | %.0f ms | %.0f ms | %.0f ms | %s ms |" % (
+            r["delay"], link, r["terminal"], r["first_picture_ms"], r["steps"], fmt(r["spacing_mean_ms"], "%.1f"),
+            fmt(r["spacing_max_dev_ms"], "%.1f"), r["reveal_on_screen_ms"], r["hold_seen_ms"], r["menu_ms"],
+            ", ".join(fmt(m) for m in r["menu_move_ms"])))
+    return "\n".join(out)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("binary")
+    parser.add_argument("--delays", default="0,50,150,300")
+    parser.add_argument("--rates", default="0,125000,7000,960")
+    parser.add_argument("--json")
+    args = parser.parse_args()
+    binary = os.path.realpath(args.binary)
+    runs = []
+    for delay in (int(d) for d in args.delays.split(",") if d):
+        for rate in (int(r) for r in args.rates.split(",") if r):
+            runs.append(one(binary, delay, rate, "xterm"))
+    runs.append(one(binary, 0, 0, "none"))
+    runs.append(one(binary, 150, 0, "none"))
+    runs.append(one(binary, 0, 0, "st"))
+    runs.append(one(binary, 150, 0, "st"))
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(runs, f, indent=2)
+    print(table(runs))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
