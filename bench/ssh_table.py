@@ -40,6 +40,26 @@ def main():
         ("the sessions' wall time / the whole run", "%.1f s / %.1f s" % (fig["sessions_wall_s"], fig["total_s"]), ""),
         ("load average before / after", "%.1f / %.1f" % tuple(load), ""),
     ]
+    holder = fig.get("holder_beside_the_applicants")
+    if holder:
+        rows.insert(5, ("one address holding sessions beside them: tried / let in / refused",
+                        "%d / %d / %d" % (holder["tried"], holder["let_in"], holder["refused"]),
+                        "refused past maxlogins"))
+        rows.insert(6, ("the operator's own login while they are held",
+                        "works" if holder.get("operator_login_while_held") else "FAILED", "works"))
+    held = fig.get("one_address_holding")
+    if held:
+        rows.append(("then one address alone: tried / let in / refused (maxlogins %d)" % held["maxlogins"],
+                     "%d / %d / %d" % (held["tried"], held["let_in"], held["refused"]), "%d let in" % held["maxlogins"]))
+    if "idle_sessions_closed_by_the_timeout" in fig:
+        rows.append(("idle sessions closed by --idle-timeout %d" % fig["idle_timeout_min"],
+                     "%d of 2" % fig["idle_sessions_closed_by_the_timeout"], "2 of 2"))
+    for name, flood in sorted(fig.get("flood", {}).items()):
+        rows.append(("flood of %d on a tmpfs inbox (%s): saved / error 101 after the form / files whole"
+                     % (flood["flooders"], flood["file_system"]),
+                     "%d / %d / %d of %d" % (flood["saved"], flood["disk_full_after_the_form"], flood["files_whole"],
+                                             flood["files"]), "all whole"))
+        rows.append(("the applicant after that flood", flood["next_applicant"] + " at start", "refused at start"))
     print("| figure | measured | goal |")
     print("|---|---|---|")
     for row in rows:

@@ -48,6 +48,7 @@ import time
 
 COLUMNS, ROWS = 80, 25
 WAIT_S = 40.0  # the longest any one expected screen or echo may take
+IDLE_TIMEOUT_MIN = 1  # the program's --idle-timeout in the test's drop-in and login shell
 IN_CI = os.environ.get("CI") == "true"
 
 # The program's own fixed texts the driver waits for, compared with the blanks taken out (the
@@ -60,6 +61,7 @@ FIELD_FILL = "\u00b7".encode()  # the middle dots of the field being edited
 FIELDS = [14, 14, 14, 14, 11]   # fields of each kind's form, in menu order
 RIGHT, ENTER, ESCAPE, SPACE = b"\x1b[C", b"\r", b"\x1b", b" "
 KIND_NAMES = ["ansi", "ascii", "rip", "vga", "other"]
+NO_ROOM = b"hasnoroomforanotherapplication"
 
 ESCAPE_SEQUENCE = re.compile(
     rb"\x1b(?:\[[0-?]*[ -/]*[@-~]|\][^\x07\x1b]*(?:\x07|\x1b\\)|[()*+][ -~]|[ -/]*[0-~])")
@@ -225,6 +227,99 @@ class Applicant:
         terminal.wait_end()
         self.exit_status = terminal.status
         return True
+
+
+class IdleApplicant(Applicant):
+    """Logs in and then walks away: at the menu, or part way into the handle. The program is to
+    close by itself at its idle timeout, with its line, and write nothing."""
+
+    def __init__(self, index, in_field):
+        super().__init__(index, 0, "idle%03d" % index, None)
+        self.in_field = in_field
+
+    def run(self, terminal):
+        terminal.wait_for(0, MENU_STATUS[0], "menu", despaced=True)
+        if self.in_field:
+            since = terminal.mark()
+            terminal.send(ENTER)
+            terminal.wait_for(since, FIELD_FILL, "the handle field")
+            terminal.send(b"idl")
+        left = terminal.mark()
+        terminal.wait_for(left, b"closedafter%dminute" % IDLE_TIMEOUT_MIN, "the idle timeout's line",
+                          despaced=True, timeout_s=IDLE_TIMEOUT_MIN * 60 + WAIT_S)
+        terminal.wait_end()
+        self.exit_status = terminal.status
+        return False  # nothing of it may reach the inbox
+
+
+class FloodApplicant(Applicant):
+    """One of a scripted flood: applies as fast as the program lets it. What came of it: "saved",
+    "full" (the disk filled during its form: run-time error 101) or "refused" (at start)."""
+
+    def __init__(self, index):
+        super().__init__(index, 0, "fl%03d" % index, None)
+        self.answers = [self.handle] + ["f"] * (FIELDS[0] - 1)
+
+    def run(self, terminal):
+        deadline = now() + WAIT_S
+        while not terminal.shows(0, MENU_STATUS[0], True):
+            if terminal.shows(0, NO_ROOM, True):
+                terminal.wait_end()
+                self.exit_status = terminal.status
+                return "refused"
+            if terminal.ended or now() >= deadline:
+                raise Failure("neither the menu nor the refusal; the terminal's last text: %r" % bytes(terminal.text[-200:]))
+            terminal.read_once(deadline - now())
+        since = terminal.mark()
+        terminal.send(ENTER)
+        for answer in self.answers:
+            terminal.wait_for(since, FIELD_FILL, "a field")
+            since = terminal.mark()
+            terminal.send(answer.encode() + ENTER)
+        deadline = now() + WAIT_S
+        while not terminal.shows(since, KEY_PROMPT, True):
+            if terminal.shows(since, b"Runtimeerror101", True):
+                terminal.wait_end()
+                return "full"
+            if terminal.ended or now() >= deadline:
+                raise Failure("no key prompt after the form; the terminal's last text: %r" % bytes(terminal.text[-200:]))
+            terminal.read_once(deadline - now())
+        terminal.send(SPACE)
+        terminal.wait_for(since, MENU_STATUS[0], "menu after the application", despaced=True)
+        terminal.send(ESCAPE)
+        terminal.wait_end()
+        return "saved"
+
+
+def hold_sessions(server, env, count):
+    """One address holding sessions: `count` logins from 127.0.0.1, in waves, each left at the
+    menu. Returns the terminals of those let in and how many were refused (their connection
+    closed before the program started). The last before the limit and those past it come one
+    at a time, so that logins at the same moment cannot both count the same free place."""
+    held, refused = [], 0
+    started = 0
+    while started < count:
+        wave = max(1, min(20, server.maxlogins - 1 - len(held), count - started))
+        terminals = [Terminal(server.ssh_command(), env, server.client) for _ in range(wave)]
+        started += wave
+        for terminal in terminals:
+            deadline = now() + WAIT_S
+            while not terminal.ended and not terminal.shows(0, MENU_STATUS[0], True) and now() < deadline:
+                terminal.read_once(min(0.5, deadline - now()))
+            if terminal.ended:
+                terminal.reap(now() + WAIT_S)
+                refused += 1
+            elif terminal.shows(0, MENU_STATUS[0], True):
+                held.append(terminal)
+            else:
+                raise Failure("a held session neither reached the menu nor ended")
+    return held, refused
+
+
+def let_go(terminals):
+    for terminal in terminals:
+        if not terminal.ended:
+            terminal.hang_up("kill")
 
 
 def make_applicants(count):
@@ -427,6 +522,12 @@ class Server:
         shell = os.path.join(self.bin, "dravapp-shell")
         self.place(os.path.join(contrib, "dravapp-shell"), shell, 0o755)
         self.place(os.path.join(contrib, "dravapp.conf"), os.path.join(self.etc, "dravapp.conf"), 0o644)
+        # The applicants' pam_limits as shipped, in a limits.d of the namespace's own.
+        limits = os.path.join(contrib, "dravapp-limits.conf")
+        os.makedirs(os.path.join(self.etc, "limits.d"))
+        shutil.copy(limits, os.path.join(self.etc, "limits.d", "dravapp.conf"))
+        self.maxlogins = next(int(f[3]) for f in (line.split() for line in open(limits))
+                              if len(f) == 4 and f[0] == "apply" and f[2] == "maxlogins")
 
         users = pwd.getpwall()
         uid = free_id({u.pw_uid for u in users} | {g.gr_gid for g in grp.getgrall()})
@@ -440,6 +541,21 @@ class Server:
         passwd.append("apply:%s:%d:%d:applicants:%s:%s" % ("x" if self.pam else "", uid, uid, self.home, shell))
         group.append("apply:x:%d:" % uid)
         shadow = ["apply::20000:0:99999:7:::"]
+        # The machine's own people: an operator who logs in with a key while applicants come.
+        self.operator_uid = free_id({u.pw_uid for u in users} | {g.gr_gid for g in grp.getgrall()} | {uid}, uid + 2)
+        operator_home = os.path.join(root, "operator")
+        os.makedirs(os.path.join(operator_home, ".ssh"))
+        self.operator_key = os.path.join(self.client, "operator_key")
+        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "dravapp-operator", "-f", self.operator_key],
+                       check=True, stdin=subprocess.DEVNULL)
+        shutil.copy(self.operator_key + ".pub", os.path.join(operator_home, ".ssh", "authorized_keys"))
+        for path, mode in ((operator_home, 0o755), (os.path.join(operator_home, ".ssh"), 0o700),
+                           (os.path.join(operator_home, ".ssh", "authorized_keys"), 0o600)):
+            os.chown(path, self.operator_uid, self.operator_uid)
+            os.chmod(path, mode)
+        passwd.append("dravop:x:%d:%d:operator:%s:/bin/sh" % (self.operator_uid, self.operator_uid, operator_home))
+        group.append("dravop:x:%d:" % self.operator_uid)
+        shadow.append("dravop:*:20000:0:99999:7:::")
         if not any(line.startswith("sshd:") for line in passwd):
             privsep = free_id({u.pw_uid for u in users} | {uid}, uid + 1)
             passwd.append("sshd:x:%d:65534::/run/sshd:/usr/sbin/nologin" % privsep)
@@ -464,6 +580,7 @@ class Server:
         self.process = None
         self.port = None
         self.listener = None
+        self.mounted = False
 
     @staticmethod
     def find_pam(sshd):
@@ -478,7 +595,16 @@ class Server:
     def place(self, source, target, mode):
         text = open(source).read()
         text = text.replace("/usr/local/bin/dravapp", self.program).replace("/srv/dravapp/inbox", self.inbox)
+        # The one change to what is shipped: an idle timeout of a minute, not ten, so that the
+        # idle sessions end within the test.
+        text = re.sub(r"--idle-timeout \d+", "--idle-timeout %d" % IDLE_TIMEOUT_MIN, text)
         self.write(target, text, mode)
+
+    def mount_inbox(self, options):
+        """A small file system of its own for the inbox, as the README has the operator make."""
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "%s,uid=%d,gid=%d,mode=2770" % (options, self.uid, self.uid),
+                        "dravapp-test-inbox", self.inbox], check=True, capture_output=True)
+        self.mounted = True
 
     @staticmethod
     def write(path, text, mode):
@@ -511,6 +637,10 @@ class Server:
                   "mount -t tmpfs -o mode=755 dravapp-test-log /var/log"]
         if os.path.exists("/etc/shadow"):
             mounts.append("mount --bind {etc}/shadow /etc/shadow")
+        if os.path.isdir("/etc/security/limits.d"):
+            mounts.append("mount --bind {etc}/limits.d /etc/security/limits.d")
+        # pam_limits counts logins in utmp, which the system makes at boot and sshd writes to.
+        mounts.append("install -m 664 /dev/null /run/utmp")
         if self.pam:
             mounts.append("mount --bind {etc}/pam.d /etc/pam.d")
             mounts += ["mount --bind {etc}/empty " + f for f in ("/etc/default/locale", "/etc/environment")
@@ -552,6 +682,20 @@ class Server:
                 "-o", "SendEnv=LANG LC_*",
                 "apply@127.0.0.1"]
 
+    def operator_login(self):
+        """The machine's own login, as its operator: True when it works."""
+        command = [shutil.which("ssh"), "-F", "/dev/null", "-p", str(self.port), "-i", self.operator_key,
+                   "-o", "IdentitiesOnly=yes", "-o", "BatchMode=yes",
+                   "-o", "UserKnownHostsFile=" + os.path.join(self.client, "known_hosts"),
+                   "-o", "GlobalKnownHostsFile=/dev/null", "-o", "StrictHostKeyChecking=yes",
+                   "-o", "ConnectTimeout=20", "-o", "LogLevel=ERROR", "dravop@127.0.0.1", "echo operator-login-works"]
+        try:
+            done = subprocess.run(command, capture_output=True, text=True, timeout=WAIT_S, stdin=subprocess.DEVNULL,
+                                  env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.client})
+        except subprocess.TimeoutExpired:
+            return False
+        return "operator-login-works" in done.stdout
+
     def stop(self):
         if self.process is not None and self.process.poll() is None:
             self.process.terminate()
@@ -561,6 +705,9 @@ class Server:
                 self.process.kill()
                 self.process.wait()
         self.process = None
+        if self.mounted:
+            subprocess.run(["umount", "--lazy", self.inbox], capture_output=True)
+            self.mounted = False
 
 
 def split_records(data, records):
@@ -624,6 +771,112 @@ class Mailer:
             self.process.wait(timeout=30)
 
 
+def start_holder(server, env, count, applicants):
+    """A process of its own that holds `count` sessions from 127.0.0.1 once the applicants'
+    programs are all running, until finish_holder; what came of it, as JSON on a pipe."""
+    results, results_write = os.pipe()
+    control_read, control = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        die_with_parent()
+        os.close(results)
+        os.close(control)
+        report = {"tried": count, "let_in": 0, "refused": 0, "error": None}
+        held = []
+        try:
+            deadline = now() + WAIT_S
+            while len([1 for exe in running({server.program}).values()]) < applicants and now() < deadline:
+                time.sleep(0.1)
+            held, report["refused"] = hold_sessions(server, env, count)
+            report["let_in"] = len(held)
+            report["operator_login_while_held"] = server.operator_login()
+            select.select([control_read], [], [])
+        except Exception as error:  # noqa: BLE001 (reported to the parent)
+            report["error"] = str(error)
+        finally:
+            let_go(held)
+            with os.fdopen(results_write, "w") as out:
+                json.dump(report, out)
+            os._exit(0)
+    os.close(results_write)
+    os.close(control_read)
+    return pid, control, results
+
+
+def finish_holder(holder):
+    pid, control, results = holder
+    os.close(control)
+    chunks = []
+    while True:
+        data = os.read(results, 65536)
+        if not data:
+            break
+        chunks.append(data)
+    os.close(results)
+    os.waitpid(pid, 0)
+    return json.loads(b"".join(chunks) or b'{"error": "the holder gave no result"}')
+
+
+def flood_rounds(root, sshd, program, contrib, time_limit_s, figures):
+    """A scripted flood against an inbox on a small file system of its own, once with too few
+    blocks and once with too few files: every file in it stays whole, and once it is full the
+    next applicant is refused at start, before a form. The failures, as text."""
+    failures = []
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm-256color"}
+    # The one record every flooder's file holds, but for its handle: from the program itself.
+    reference_folder = os.path.join(root, "flood-reference")
+    os.makedirs(reference_folder)
+    reference = FloodApplicant(0)
+    failures += run_all([reference], lambda a: Terminal([program], dict(env, HOME=reference_folder, LANG="C.UTF-8"),
+                                                     reference_folder), time_limit_s)
+    path = os.path.join(reference_folder, reference.file_name)
+    if reference.completed != "saved" or not os.path.exists(path):
+        return failures + ["the program run directly did not save the flood's application"]
+    record = open(path, "rb").read()
+    figures["flood"] = {}
+    for name, options, flooders in (("blocks", "size=64k,nr_inodes=4096", 24), ("files", "size=1m,nr_inodes=8", 16)):
+        server = Server(os.path.join(root, "flood-" + name), sshd, program, contrib)
+        try:
+            try:
+                server.mount_inbox(options)
+            except subprocess.CalledProcessError as error:
+                failures.append("no tmpfs for the flood's inbox (%s): %s" % (options, error.stderr.decode(errors="replace")))
+                continue
+            server.start()
+            client = dict(env, HOME=server.client)
+            flood = [FloodApplicant(i + 1) for i in range(flooders)]
+            failures += run_all(flood, lambda a: Terminal(server.ssh_command(), client, server.client), time_limit_s)
+            # Then one applicant after another until one is refused: a flooder that failed may
+            # have left room for one more.
+            for index in range(flooders + 1, flooders + 4):
+                late = FloodApplicant(index)
+                failures += run_all([late], lambda a: Terminal(server.ssh_command(), client, server.client), time_limit_s)
+                flood.append(late)
+                if late.completed != "saved":
+                    break
+            outcomes = [a.completed for a in flood]
+            files = sorted(os.listdir(server.inbox))
+            whole = [f for f in files
+                     if open(os.path.join(server.inbox, f), "rb").read() == record.replace(b"fl000", f[:5].encode())]
+            saved = outcomes.count("saved")
+            figures["flood"][name] = {"file_system": options, "flooders": flooders, "saved": saved,
+                                      "disk_full_after_the_form": outcomes.count("full"),
+                                      "refused_at_start": outcomes.count("refused"), "files": len(files),
+                                      "applicants_after_the_flood": len(flood) - flooders,
+                                      "files_whole": len(whole), "next_applicant": late.completed}
+            if len(whole) != len(files) or len(files) != saved:
+                failures.append("flood (%s): %d files in the inbox, %d whole, %d applications saved" % (
+                    name, len(files), len(whole), saved))
+            if late.completed != "refused":
+                failures.append("flood (%s): the applicant after the flood was not refused at start: %s" % (
+                    name, late.completed))
+            elif late.exit_status is None or not os.WIFEXITED(late.exit_status) or os.WEXITSTATUS(late.exit_status) != 1:
+                failures.append("flood (%s): the refused applicant's ssh ended with status %r" % (name, late.exit_status))
+        finally:
+            server.stop()
+    return failures
+
+
 def percentile(values, fraction):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
@@ -642,6 +895,8 @@ def main():
     parser.add_argument("--contrib", required=True, help="the folder of the shipped sshd drop-in and login shell")
     parser.add_argument("--sshd", action="append", default=[], help="where sshd may be; the first found is used")
     parser.add_argument("--applicants", type=int, default=10)
+    parser.add_argument("--holder", type=int, default=0,
+                        help="one address holding this many sessions beside the applicants, once they are in")
     parser.add_argument("--time-limit", type=float, default=240.0, help="seconds for each round of sessions")
     parser.add_argument("--json", help="write the figures here")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder, for a look after a failure")
@@ -674,6 +929,8 @@ def main():
         if args.mailer:
             mailer = Mailer(root, args.mailer, program, server.inbox)
         applicants = make_applicants(args.applicants)
+        # Two who walk away, at the menu and in a field: the idle timeout ends them.
+        idle = [IdleApplicant(len(applicants), False), IdleApplicant(len(applicants) + 1, True)]
         # The applicants' own locale, sent along as Debian's ssh_config does, and one that
         # servers often lack: the login shell is to drop it.
         client_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": server.client,
@@ -683,14 +940,40 @@ def main():
             return Terminal(server.ssh_command(), client_env, server.client)
 
         ssh_started = now()
+        holder = None
         with ProcessWatch([server.program, server.sshd]) as watch:
-            failures += run_all(applicants, over_ssh, args.time_limit)
+            if args.holder:
+                holder = start_holder(server, client_env, args.holder, len(applicants) + len(idle))
+            failures += run_all(applicants + idle, over_ssh, args.time_limit)
             ssh_wall = now() - ssh_started
+            holder_result = finish_holder(holder) if holder else None
             # Nothing of a session may outlive its connection: neither the program nor sshd's
             # own process for it.
             def leftovers():
                 return {pid: exe for pid, exe in running({server.program, server.sshd}).items()
                         if pid != server.listener}
+            deadline = now() + 15
+            while leftovers() and now() < deadline:
+                time.sleep(0.1)
+            left = leftovers()
+        if holder_result and holder_result.get("error"):
+            failures.append("the holder: " + holder_result["error"])
+        idle_closed = sum(1 for a in idle if a.exit_status is not None)
+
+        # One address holding sessions past the limit: refused at the limit, the machine's own
+        # login still works, and nothing is left when they go.
+        held_figures = {}
+        if server.pam and not left:
+            held, refused = hold_sessions(server, client_env, server.maxlogins + 3)
+            operator = server.operator_login()
+            let_go(held)
+            held_figures = {"maxlogins": server.maxlogins, "tried": server.maxlogins + 3, "let_in": len(held),
+                            "refused": refused, "operator_login_while_held": operator}
+            if len(held) != server.maxlogins or refused != 3:
+                failures.append("holding %d sessions from one address let %d in and refused %d; the limit is %d" % (
+                    server.maxlogins + 3, len(held), refused, server.maxlogins))
+            if not operator:
+                failures.append("the operator's own login failed while the sessions were held")
             deadline = now() + 15
             while leftovers() and now() < deadline:
                 time.sleep(0.1)
@@ -767,6 +1050,10 @@ def main():
             "records_in_inbox_whole": whole,
             "files_torn_or_unexpected": torn,
             "processes_left": len(left),
+            "idle_sessions_closed_by_the_timeout": idle_closed,
+            "idle_timeout_min": IDLE_TIMEOUT_MIN,
+            "one_address_holding": held_figures,
+            "holder_beside_the_applicants": holder_result,
             "sessions_wall_s": ssh_wall,
             "key_echo_ms": summary(latencies),
             "keys_measured": len(latencies),
@@ -781,6 +1068,14 @@ def main():
             "total_s": now() - started,
             "load_average_before_after": [load_before[0], os.getloadavg()[0]],
         }
+        if idle_closed != len(idle):
+            failures.append("%d of %d idle sessions were not closed by the idle timeout" % (len(idle) - idle_closed, len(idle)))
+        if not IN_CI and not server.pam:
+            print("note: no PAM stack here, so the per-account limits were not tried", file=sys.stderr)
+        elif not server.pam:
+            failures.append("no PAM stack to try the per-account limits with")
+        failures += flood_rounds(root, sshd, program, args.contrib, args.time_limit, figures)
+
         # The applicants' locale dropped, as the login shell does: the program is given none,
         # and copes.
         if figures["program_locale_variables"]:
