@@ -4,6 +4,7 @@
 // append is one write, synced before the lock is let go.
 #include "platform/dos/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,8 +14,10 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <ctime>
 #include <iterator>
 #include <random>
+#include <string_view>
 
 namespace dravapp {
 
@@ -175,14 +178,39 @@ FileStatus CreateNamedFile(const std::string& name, DosFile& file) {
   return {};
 }
 
+constexpr std::string_view kTemporaryPrefix = ".dravapp-";
+// A temporary file older than this that nobody holds is one a killed program left behind.
+constexpr std::time_t kLeftBehind_s = 60;
+
+// Removes the temporary files that programs killed while writing left in `folder`: its maker
+// holds each live one locked from the moment it is made, and none lives a minute.
+void RemoveLeftTemporaries(const std::string& folder) {
+  DIR* entries = ::opendir(folder.c_str());
+  if (!entries) return;
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(entries)) {
+    if (!std::string_view(entry->d_name).starts_with(kTemporaryPrefix)) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    int fd = OpenRetrying(path, O_RDWR | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && now - info.st_mtime > kLeftBehind_s &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(path.c_str());
+    CloseQuietly(fd);
+  }
+  ::closedir(entries);
+}
+
 // A file in the folder under a name of its own that no application has: a dot first, so that
 // a listing of the folder's applications passes over it.
 FileStatus CreateTemporaryFile(const std::string& name, DosFile& file) {
   std::random_device seed;
   std::mt19937 draw(seed());
   const std::string folder = FolderOf(name);
+  RemoveLeftTemporaries(folder);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temporary = (folder == "." ? std::string() : folder + "/") + ".dravapp-" + std::to_string(::getpid()) +
+    const std::string temporary = (folder == "." ? std::string() : folder + "/") + std::string(kTemporaryPrefix) + std::to_string(::getpid()) +
                                   "-" + std::to_string(draw() % 1000000000u);
     file.descriptor = OpenRetrying(temporary, O_RDWR | O_CREAT | O_EXCL);
     if (file.descriptor >= 0) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -194,6 +195,30 @@ TEST_F(Files, FileThatCannotBeLinkedIsWrittenUnderItsName) {
     EXPECT_EQ(ReadFileBytes("OLD.APP"), "old\r\n");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"NEW.APP", "OLD.APP"}));
   }
+}
+
+// Without unnamed files a new file is written under a temporary name first; those a killed
+// program left behind (older than a minute, held by nobody) go when the next file is made,
+// and one that its maker still holds, or that is young, stays.
+TEST_F(Files, TemporaryFilesLeftBehindAreRemoved) {
+#if (defined(__linux__) && !DRAVAPP_PORTABLE) || defined(__EMSCRIPTEN__)
+  GTEST_SKIP() << "this build makes unnamed files, never temporary names";
+#else
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const char* name : {".dravapp-1-1", ".dravapp-1-2", ".dravapp-1-3"}) {
+    std::ofstream(name, std::ios::binary) << "part of a reco";
+    if (std::string(name) != ".dravapp-1-3") fs::last_write_time(name, old);
+  }
+  const int held = ::open(".dravapp-1-2", O_RDWR);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  DosFile file;
+  ASSERT_EQ(CreateNewFile("NEW.APP", file).error, 0);
+  ASSERT_EQ(WriteWhole(file, "new\r\n").error, 0);
+  ASSERT_EQ(CloseFile(file).error, 0);
+  ::close(held);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{".dravapp-1-2", ".dravapp-1-3", "NEW.APP", "OLD.APP"}));
+#endif
 }
 
 TEST_F(Files, FindEntrySeesEveryKind) {
