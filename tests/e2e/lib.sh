@@ -13,7 +13,14 @@ E2E_DIR=$(mktemp -d)
 
 e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
+# A journey in a real terminal window: its Xvfb display and the terminal, ended with the journey
+# (the terminal first).
+E2E_X_PIDS=()
+
 e2e_cleanup() {
+  local i
+  for ((i = ${#E2E_X_PIDS[@]} - 1; i >= 0; i--)); do kill "${E2E_X_PIDS[i]}" 2>/dev/null; done
+  [ ${#E2E_X_PIDS[@]} -eq 0 ] || wait 2>/dev/null
   e2e_tmux kill-server >/dev/null 2>&1
   rm -rf "$E2E_DIR"
 }
@@ -53,6 +60,15 @@ RUN
 e2e_pane() {
   e2e_tmux new-session -d -x "${E2E_WIDTH:-80}" -y "${E2E_HEIGHT:-25}" -s e2e "$1"
   e2e_tmux set -s exit-empty off
+}
+
+# A display of its own, in DISPLAY: Xvfb picks a free number and writes it to fd 3. A terminal
+# started on it joins E2E_X_PIDS.
+e2e_display() {
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$E2E_DIR/display" 2>"$E2E_DIR/xvfb.log" &
+  E2E_X_PIDS+=($!)
+  e2e_poll "Xvfb did not start" grep -q '[0-9]' "$E2E_DIR/display"
+  export DISPLAY=":$(tr -dc 0-9 <"$E2E_DIR/display")"
 }
 
 # Poll until `condition` (a command) succeeds, or fail naming `what`.

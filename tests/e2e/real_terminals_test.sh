@@ -4,33 +4,27 @@
 #   st_keys     st sends Insert and Delete as ESC [ 4 h and ESC [ P until the keypad is put in
 #               transmit mode: with it they edit the handle;
 #   mlterm_alt  mlterm sends "ä" for Alt+D unless asked for metaSendsEscape: asked, Alt+D empties
-#               the handle.
+#               the handle;
+#   xterm_give_back, mlterm_give_back, st_give_back  a theme's 16 colours and a steady underline
+#               cursor, set before the program, answer the same after it (st does not say its
+#               cursor style).
 # The program runs under script(1), whose log is what the program sent; the handle's file tells
 # what the keys did.
 #   bash tests/e2e/real_terminals_test.sh build/dravapp CASE
-# needs Debian's xvfb, xdotool, and xterm, stterm or mlterm.
-# cases: xterm_cjk st_keys mlterm_alt
+# needs Debian's xvfb, xdotool, python3, and xterm, stterm or mlterm.
+# cases: xterm_cjk st_keys mlterm_alt xterm_give_back mlterm_give_back st_give_back
 set -u
 source "$(dirname "$0")/lib.sh" "$1"
 CASE=$2
 
 case $CASE in
-  xterm_cjk) TERMINAL=xterm ;;
-  st_keys) TERMINAL=st ;;
-  mlterm_alt) TERMINAL=mlterm ;;
+  xterm_*) TERMINAL=xterm ;;
+  st_*) TERMINAL=st ;;
+  mlterm_*) TERMINAL=mlterm ;;
   *) echo "unknown case $CASE" >&2; exit 2 ;;
 esac
-for tool in Xvfb xdotool script "$TERMINAL"; do need_tool "$tool"; done
+for tool in Xvfb xdotool script python3 "$TERMINAL"; do need_tool "$tool"; done
 
-XVFB_PID=
-TERMINAL_PID=
-cleanup() {
-  [ -n "$TERMINAL_PID" ] && kill "$TERMINAL_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-  e2e_cleanup
-}
-trap cleanup EXIT
 
 # What the program sent so far, its escape sequences taken out; its end is what a failure shows.
 sent() { sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$E2E_DIR/log" 2>/dev/null; }
@@ -38,11 +32,7 @@ e2e_screen() { sent | tail -c 3000; }
 sent_has() { sent | grep -qF -- "$1"; }
 wait_sent() { e2e_poll "the program never showed '$1'" sent_has "$1"; }
 
-# A display of its own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$E2E_DIR/display" 2>"$E2E_DIR/xvfb.log" &
-XVFB_PID=$!
-e2e_poll "Xvfb did not start" grep -q '[0-9]' "$E2E_DIR/display"
-export DISPLAY=":$(tr -dc 0-9 <"$E2E_DIR/display")"
+e2e_display
 
 # The probe for the ambiguous width needs the terminal's answer at once: there the program runs
 # on the terminal itself, not under script, whose tty is not raw yet when the program starts.
@@ -51,19 +41,60 @@ if [ "$CASE" = xterm_cjk ]; then
 else
   run="script -q -f -e -c \"'$E2E_PROGRAM' 2>'$E2E_DIR/stderr'\" '$E2E_DIR/log'"
 fi
+# The terminal's palette and cursor style as it answers them, to a file; with "set" first a
+# theme's 16 colours and a steady underline cursor, as a user's start-up script would set them.
+cat >"$E2E_DIR/state.py" <<'PY'
+import os, re, select, sys, termios, time, tty
+mode, out = sys.argv[1], sys.argv[2]
+fd = sys.stdin.fileno()
+saved = termios.tcgetattr(fd)
+tty.setraw(fd)
+try:
+    if mode == "set":
+        theme = "".join("\x1b]4;%d;rgb:%02x/%02x/%02x\x1b\\" % (i, 17 * i, 200 - 9 * i, (50 + 13 * i) % 256)
+                        for i in range(16))
+        os.write(1, (theme + "\x1b[4 q").encode())
+    # Device attributes last: every terminal answers them, after the rest.
+    os.write(1, ("".join("\x1b]4;%d;?\x1b\\" % i for i in range(16)) + "\x1bP$q q\x1b\\\x1b[c").encode())
+    data, deadline = b"", time.time() + 10
+    while time.time() < deadline and not re.search(rb"\x1b\[\?[0-9;]*c", data):
+        if select.select([fd], [], [], 0.1)[0]:
+            data += os.read(fd, 4096)
+finally:
+    termios.tcsetattr(fd, termios.TCSADRAIN, saved)
+colours = sorted(set(re.findall(rb"\x1b\]4;(\d+);(rgb:[0-9a-fA-F/]+)", data)), key=lambda c: int(c[0]))
+cursor = re.findall(rb"\x1bP1\$r(\d*) q", data)
+with open(out + ".tmp", "w") as f:
+    for index, value in colours:
+        f.write("colour %s %s\n" % (index.decode(), value.decode()))
+    f.write("cursor %s\n" % (cursor[0].decode() if cursor else "unanswered"))
+os.rename(out + ".tmp", out)
+PY
+before= after=
+if [[ $CASE == *_give_back ]]; then
+  # The tty raw before script starts the program, so that the terminal's first answers are not
+  # held by the line discipline meanwhile.
+  before="python3 state.py set before; stty raw -echo"
+  after="stty sane; python3 state.py query after"
+fi
 cat >"$E2E_DIR/run.sh" <<RUN
 cd "$E2E_DIR"
 echo "\$TERM" > term
+$before
 $run
-echo \$? > exit.tmp && mv exit.tmp exit
+echo \$? > exit.tmp
+$after
+mv exit.tmp exit
 exec sleep 3600
 RUN
 case $CASE in
   xterm_cjk) xterm -cjk_width -geometry 80x25 -e sh "$E2E_DIR/run.sh" 2>"$E2E_DIR/terminal.log" & ;;
-  st_keys) st -g 80x25 -e sh "$E2E_DIR/run.sh" 2>"$E2E_DIR/terminal.log" & ;;
-  mlterm_alt) mlterm -g 80x25 -e sh "$E2E_DIR/run.sh" 2>"$E2E_DIR/terminal.log" & ;;
+  xterm_*) xterm -geometry 80x25 -e sh "$E2E_DIR/run.sh" 2>"$E2E_DIR/terminal.log" & ;;
+  st_*) st -g 80x25 -e sh "$E2E_DIR/run.sh" 2>"$E2E_DIR/terminal.log" & ;;
+  mlterm_*) mlterm -g 80x25 -e sh "$E2E_DIR/run.sh" 2>"$E2E_DIR/terminal.log" & ;;
 esac
 TERMINAL_PID=$!
+E2E_X_PIDS+=("$TERMINAL_PID")
 
 if [ "$CASE" = xterm_cjk ]; then
   e2e_expect_exit 1
@@ -90,6 +121,15 @@ type_text() {
 }
 
 wait_sent ".: apply for dravlens tovask as an ansi artist :."
+if [[ $CASE == *_give_back ]]; then
+  keys Escape
+  e2e_expect_exit 0
+  grep -q "^colour 15 " "$E2E_DIR/before" || e2e_fail "$TERMINAL did not tell its palette: $(cat "$E2E_DIR/before")"
+  diff "$E2E_DIR/before" "$E2E_DIR/after" >"$E2E_DIR/diff" ||
+    e2e_fail "the palette or the cursor style differ after the program:"$'\n'"$(cat "$E2E_DIR/diff")"
+  echo "PASS"
+  exit 0
+fi
 keys Return
 wait_sent "HANDLE"
 case $CASE in

@@ -17,16 +17,6 @@ for tool in Xvfb xterm xdotool xwininfo; do
   fi
 done
 
-XVFB_PID=
-XTERM_PID=
-cleanup() {
-  [ -n "$XTERM_PID" ] && kill "$XTERM_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-  e2e_cleanup
-}
-trap cleanup EXIT
-
 # What the program sent so far (xterm's log), its escape sequences taken out; its end is what
 # a failure shows.
 sent() { sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$E2E_DIR/log" 2>/dev/null; }
@@ -35,11 +25,7 @@ e2e_screen() { sent | tail -c 3000; }
 window_size() { xwininfo -id "$WINDOW" | sed -n 's/^ *-geometry \([0-9]*x[0-9]*\).*/\1/p'; }
 window_is() { [ "$(window_size)" = "$1" ]; }
 
-# A display of its own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_DIR/display" 2>"$E2E_DIR/xvfb.log" &
-XVFB_PID=$!
-e2e_poll "Xvfb did not start" grep -q '[0-9]' "$E2E_DIR/display"
-export DISPLAY=":$(tr -dc 0-9 <"$E2E_DIR/display")"
+e2e_display
 
 cat >"$E2E_DIR/run.sh" <<RUN
 cd "$E2E_DIR"
@@ -54,7 +40,7 @@ exec sleep 3600
 RUN
 env LC_ALL=C.UTF-8 TERM=xterm-256color xterm -geometry 80x24 -xrm 'XTerm*allowWindowOps: true' \
   -l -lf "$E2E_DIR/log" -e sh "$E2E_DIR/run.sh" 2>"$E2E_DIR/xterm.log" &
-XTERM_PID=$!
+E2E_X_PIDS+=($!)
 
 find_window() { WINDOW=$(xdotool search --class xterm 2>/dev/null | head -1) && [ -n "$WINDOW" ]; }
 e2e_poll "the xterm window never appeared" find_window

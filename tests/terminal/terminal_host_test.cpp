@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "support/case_name.h"
+#include "support/pty_terminal.h"
 
 namespace dravapp {
 namespace {
@@ -64,58 +65,26 @@ void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
   _exit(nonblocking == c.nonblocking ? kRan : kFlagChanged);
 }
 
-struct Played {
-  std::string output;
-  int exit_code = -1;
-};
-
 // Plays the terminal: answers the cursor report and the status queries, and once the host
 // has started sends a key to end the run.
-Played PlayTerminal(const HostCase& c) {
-  int ready[2];
-  if (pipe(ready) != 0) return {};
-  winsize size{25, 80, 0, 0};
-  int master = -1;
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child < 0) return {};
-  if (child == 0) {
-    close(ready[0]);
-    RunHost(c, ready[1]);
-  }
-  close(ready[1]);
-  Played played;
+testing::PtyRun PlayTerminal(const HostCase& c) {
   bool answered = false;
   std::size_t statuses = 0;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < give_up) {
-    pollfd fds[2] = {{master, POLLIN, 0}, {ready[0], POLLIN, 0}};
-    if (poll(fds, 2, 100) < 0) break;
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      char buffer[4096];
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;  // the child has gone
-      played.output.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (!answered && played.output.find("\x1b[6n") != std::string::npos) {
-      const std::string answer = "\x1b[2;" + std::to_string(c.answer_column) + "R";
-      answered = write(master, answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
-    }
-    for (std::size_t at = played.output.find("\x1b[5n"); at != std::string::npos;
-         at = played.output.find("\x1b[5n", at + 1)) {
-      if (at < statuses) continue;
-      statuses = at + 1;
-      if (write(master, "\x1b[0n", 4) != 4) break;
-    }
-    if (fds[1].revents & POLLIN) {
-      char byte = 0;
-      if (read(ready[0], &byte, 1) == 1 && write(master, "x", 1) != 1) break;
-    }
-  }
-  close(ready[0]);
-  close(master);
-  int status = 0;
-  if (waitpid(child, &status, 0) == child && WIFEXITED(status)) played.exit_code = WEXITSTATUS(status);
-  return played;
+  return testing::RunOnPty(
+      winsize{25, 80, 0, 0}, [&c](int ready_fd) { RunHost(c, ready_fd); },
+      [&](int master, const std::string& output) {
+        if (!answered && output.find("\x1b[6n") != std::string::npos) {
+          const std::string answer = "\x1b[2;" + std::to_string(c.answer_column) + "R";
+          answered = write(master, answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+        }
+        for (std::size_t at = output.find("\x1b[5n", statuses); at != std::string::npos;
+             at = output.find("\x1b[5n", statuses)) {
+          statuses = at + 1;
+          if (write(master, "\x1b[0n", 4) != 4) return false;
+        }
+        return true;
+      },
+      [](int master) { return write(master, "x", 1) == 1; });
 }
 
 const HostCase kHosts[] = {
@@ -131,7 +100,7 @@ class TerminalHostOnPtyTest : public ::testing::TestWithParam<HostCase> {};
 
 TEST_P(TerminalHostOnPtyTest, RunsOrRefusesAndGivesTheTerminalBack) {
   const HostCase& c = GetParam();
-  const Played played = PlayTerminal(c);
+  const testing::PtyRun played = PlayTerminal(c);
   ASSERT_EQ(played.exit_code, c.exit_code);
   const std::string& out = played.output;
   // The alternate screen and the keypad's transmit mode, each left after it was entered.

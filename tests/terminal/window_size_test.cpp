@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/terminal/terminal_host.h"
+#include "support/pty_terminal.h"
 
 namespace dravapp {
 
@@ -215,53 +216,27 @@ struct Played {
 // Plays the terminal: answers the cursor report (narrow characters), grows when asked if it
 // does, then once the host has started takes the user's size and sends a key to end the run.
 Played PlayTerminal(const HostCase& c) {
-  int ready[2];
-  if (pipe(ready) != 0) return {};
-  winsize start = WinsizeOf(c.start);
-  int master = -1;
-  const pid_t child = forkpty(&master, nullptr, nullptr, &start);
-  if (child < 0) return {};
-  if (child == 0) {
-    close(ready[0]);
-    RunHost(c, ready[1]);
-  }
-  close(ready[1]);
-  Played played;
   bool answered = false;
   bool grew = false;
-  bool started = false;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < give_up) {
-    pollfd fds[2] = {{master, POLLIN, 0}, {ready[0], POLLIN, 0}};
-    if (poll(fds, 2, 100) < 0) break;
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      char buffer[4096];
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;  // the child has gone
-      played.output.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (!answered && played.output.find("\x1b[6n") != std::string::npos) {
-      answered = write(master, "\x1b[2;2R", 6) == 6;
-    }
-    if (c.grows && c.asked && !grew && played.output.find(ResizeRequest(*c.asked)) != std::string::npos) {
-      const winsize grown = WinsizeOf(*c.asked);
-      grew = ioctl(master, TIOCSWINSZ, &grown) == 0;
-    }
-    if (!started && (fds[1].revents & POLLIN)) {
-      char byte = 0;
-      started = read(ready[0], &byte, 1) == 1;
-      if (c.user) {
-        const winsize user = WinsizeOf(*c.user);
-        ioctl(master, TIOCSWINSZ, &user);
-      }
-      if (write(master, "x", 1) != 1) break;
-    }
-  }
-  close(ready[0]);
-  close(master);
-  int status = 0;
-  if (waitpid(child, &status, 0) == child && WIFEXITED(status)) played.exit_code = WEXITSTATUS(status);
-  return played;
+  const testing::PtyRun run = testing::RunOnPty(
+      WinsizeOf(c.start), [&c](int ready_fd) { RunHost(c, ready_fd); },
+      [&](int master, const std::string& output) {
+        if (!answered && output.find("\x1b[6n") != std::string::npos) answered = write(master, "\x1b[2;2R", 6) == 6;
+        if (c.grows && c.asked && !grew && output.find(ResizeRequest(*c.asked)) != std::string::npos) {
+          const winsize grown = WinsizeOf(*c.asked);
+          grew = ioctl(master, TIOCSWINSZ, &grown) == 0;
+        }
+        return true;
+      },
+      [&c](int master) {
+        if (c.user) {
+          const winsize user = WinsizeOf(*c.user);
+          ioctl(master, TIOCSWINSZ, &user);
+        }
+        return write(master, "x", 1) == 1;
+      },
+      std::chrono::seconds(10));
+  return Played{run.output, run.exit_code};
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {
