@@ -56,18 +56,18 @@ std::array<std::string, kRows> ColourRows(const Picture& picture, Layer layer, c
     for (int column = 0; column < kColumns; ++column) {
       const auto& cell = picture.cells[static_cast<std::size_t>(row * kColumns + column)];
       if (!cell) {
-        rows[row] += '-';
+        rows[static_cast<std::size_t>(row)] += '-';
         continue;
       }
       const int value = ValueIn(layer, *cell);
       const char before = old.empty() ? '\0' : old[static_cast<std::size_t>(row)][static_cast<std::size_t>(column) + 1];
       const auto digit = kHexDigits.find(static_cast<char>(before >= 'a' && before <= 'f' ? before - 'a' + 'A' : before));
       if ((before == '.' && value == running) || (digit != std::string_view::npos && static_cast<int>(digit) == value)) {
-        rows[row] += before;
+        rows[static_cast<std::size_t>(row)] += before;
       } else if (value == running && !(old.empty() && first)) {
-        rows[row] += '.';
+        rows[static_cast<std::size_t>(row)] += '.';
       } else {
-        rows[row] += kHexDigits[static_cast<std::size_t>(value)];
+        rows[static_cast<std::size_t>(row)] += kHexDigits[static_cast<std::size_t>(value)];
       }
       running = value;
       first = false;
@@ -84,7 +84,7 @@ std::array<std::string, kRows> GlyphRows(const Picture& picture) {
       const auto& cell = picture.cells[static_cast<std::size_t>(row * kColumns + column)];
       cp437 += cell ? static_cast<char>(cell->ch) : ' ';
     }
-    rows[row] = Cp437ToUtf8(cp437);
+    rows[static_cast<std::size_t>(row)] = Cp437ToUtf8(cp437);
   }
   return rows;
 }
@@ -98,8 +98,8 @@ std::string WriteArt(const Picture& picture, const SauceFields& sauce, std::stri
   std::array<std::vector<std::string_view>, kLayerCount> old;
   if (from_previous) {
     for (int l = 0; l < kLayerCount; ++l) {
-      if (old_rows[l].size() != kRows) throw ArtError("the source to replace is not a readable picture source");
-      for (std::size_t i : old_rows[l]) old[l].push_back(lines[i]);
+      if (old_rows[static_cast<std::size_t>(l)].size() != kRows) throw ArtError("the source to replace is not a readable picture source");
+      for (std::size_t i : old_rows[static_cast<std::size_t>(l)]) old[static_cast<std::size_t>(l)].push_back(lines[i]);
     }
   }
   const std::array<std::array<std::string, kRows>, kLayerCount> rows = {
@@ -110,7 +110,7 @@ std::string WriteArt(const Picture& picture, const SauceFields& sauce, std::stri
     std::string art = "# A picture brought in by dravapp_crunch import.\n" + SauceLines(sauce);
     for (int l = 0; l < kLayerCount; ++l) {
       art += "\n" + std::string(kLayerNames[static_cast<std::size_t>(l)]) + "\n";
-      for (int row = 0; row < kRows; ++row) art += "|" + rows[l][row] + "| " + std::to_string(row + 1) + "\n";
+      for (int row = 0; row < kRows; ++row) art += "|" + rows[static_cast<std::size_t>(l)][static_cast<std::size_t>(row)] + "| " + std::to_string(row + 1) + "\n";
     }
     return art;
   }
@@ -136,7 +136,7 @@ std::string WriteArt(const Picture& picture, const SauceFields& sauce, std::stri
     std::string replaced(line);
     for (int l = 0; l < kLayerCount; ++l) {
       for (int row = 0; row < kRows; ++row) {
-        if (old_rows[l][row] == i) replaced = "|" + rows[l][row] + "|" + std::string(After(line, kColumns + 2));
+        if (old_rows[static_cast<std::size_t>(l)][static_cast<std::size_t>(row)] == i) replaced = "|" + rows[static_cast<std::size_t>(l)][static_cast<std::size_t>(row)] + "|" + std::string(After(line, kColumns + 2));
       }
     }
     art += replaced + "\n";

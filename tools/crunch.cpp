@@ -56,20 +56,20 @@ std::array<std::vector<SourceRow>, kLayerCount> ReadLayers(std::string_view sour
     if (line.empty() || line.front() == '#') continue;
     if (line.front() == kBar) {
       if (layer < 0) Fail(line_number, 0, "a row before any layer name");
-      if (layers[layer].size() == kRows) Fail(line_number, 0, "more than 25 rows in the layer");
-      layers[layer].push_back(ReadRow(line, line_number));
+      if (layers[static_cast<std::size_t>(layer)].size() == kRows) Fail(line_number, 0, "more than 25 rows in the layer");
+      layers[static_cast<std::size_t>(layer)].push_back(ReadRow(line, line_number));
       continue;
     }
     const auto name = line.substr(0, line.find_last_not_of(" \t") + 1);
     const auto found = std::find(kLayerNames.begin(), kLayerNames.end(), name);
     if (found == kLayerNames.end()) Fail(line_number, 0, "expected a layer name or a row");
     layer = static_cast<int>(found - kLayerNames.begin());
-    if (seen[layer]) Fail(line_number, 0, "a second " + std::string(name) + " layer");
-    seen[layer] = true;
+    if (seen[static_cast<std::size_t>(layer)]) Fail(line_number, 0, "a second " + std::string(name) + " layer");
+    seen[static_cast<std::size_t>(layer)] = true;
   }
   for (int l = 0; l < kLayerCount; ++l) {
-    if (layers[l].size() != kRows) {
-      throw ArtError("the " + std::string(kLayerNames[l]) + " layer has " + std::to_string(layers[l].size()) +
+    if (layers[static_cast<std::size_t>(l)].size() != kRows) {
+      throw ArtError("the " + std::string(kLayerNames[static_cast<std::size_t>(l)]) + " layer has " + std::to_string(layers[static_cast<std::size_t>(l)].size()) +
                      " rows, not 25");
     }
   }
@@ -135,16 +135,16 @@ Picture ParseArt(std::string_view source) {
   int foreground = 0;
   int background = 0;
   for (int row = 0; row < kRows; ++row) {
-    const auto& glyphs = layers[kGlyphs][row];
-    const auto& fg = layers[kForeground][row];
-    const auto& bg = layers[kBackground][row];
+    const auto& glyphs = layers[kGlyphs][static_cast<std::size_t>(row)];
+    const auto& fg = layers[kForeground][static_cast<std::size_t>(row)];
+    const auto& bg = layers[kBackground][static_cast<std::size_t>(row)];
     bool row_ended = false;
     for (int column = 0; column < kColumns; ++column) {
-      const char f = fg.cells[column];
-      const char b = bg.cells[column];
+      const char f = fg.cells[static_cast<std::size_t>(column)];
+      const char b = bg.cells[static_cast<std::size_t>(column)];
       if (f == kUnwritten || b == kUnwritten) {
         if (f != b) Fail(f == kUnwritten ? bg.line : fg.line, column + 1, "unwritten in one colour layer only");
-        if (glyphs.cells[column] != ' ') Fail(glyphs.line, column + 1, "a glyph in an unwritten cell");
+        if (glyphs.cells[static_cast<std::size_t>(column)] != ' ') Fail(glyphs.line, column + 1, "a glyph in an unwritten cell");
         row_ended = true;
         continue;
       }
@@ -154,7 +154,7 @@ Picture ParseArt(std::string_view source) {
       if (b != kSameAsBefore) background = HexValue(b);
       if (background < 0) Fail(bg.line, column + 1, "a background is a hex digit, '.' or '-'");
       picture.cells[static_cast<std::size_t>(row * kColumns + column)] =
-          Cell{static_cast<std::uint8_t>(glyphs.cells[column]), static_cast<std::uint8_t>(background << 4 | foreground)};
+          Cell{static_cast<std::uint8_t>(glyphs.cells[static_cast<std::size_t>(column)]), static_cast<std::uint8_t>(background << 4 | foreground)};
     }
   }
   return picture;

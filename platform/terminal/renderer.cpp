@@ -305,7 +305,7 @@ void Renderer::ApplyScroll(int top, int bottom, int shift) {
 
   std::string by_lines;
   const bool edge = bottom == rows_;
-  const auto lines = [this, n](const std::string& many, const std::string& one) {
+  const auto lines = [n](const std::string& many, const std::string& one) {
     if (Shows(many) && (n > 1 || !Shows(one))) return Expand(many, n);
     return Shows(one) ? Repeated(one, n) : std::string();
   };
@@ -387,7 +387,7 @@ void Renderer::ShiftRow(const Grid& want, int row) {
       cells[static_cast<std::size_t>(column - 1)] = column < first ? At(shown_, row, column) : filled ? fill : At(shown_, row, from);
     }
     const int n = std::abs(shift);
-    const std::size_t command = Move(row, first).size() + (Shows(many) ? Expand(many, n).size() : n * one.size());
+    const std::size_t command = Move(row, first).size() + (Shows(many) ? Expand(many, n).size() : static_cast<std::size_t>(n) * one.size());
     const int gain = (before - wrong(cells.data())) * 2 - static_cast<int>(command);
     if (gain > best_gain) {
       best_gain = gain;

@@ -93,7 +93,7 @@ void Install() {
   g_wait_mask = g_program_mask;
   for (int s : kDeferred) sigdelset(&g_wait_mask, s);
   for (std::size_t i = 0; i < kDeferred.size(); ++i) SetAction(kDeferred[i], OnDeferred, SA_RESTART, &g_old_deferred[i]);
-  for (std::size_t i = 0; i < kCrash.size(); ++i) SetAction(kCrash[i], OnCrash, SA_RESETHAND, &g_old_crash[i]);
+  for (std::size_t i = 0; i < kCrash.size(); ++i) SetAction(kCrash[i], OnCrash, static_cast<int>(SA_RESETHAND), &g_old_crash[i]);
   if (!g_atexit_registered) {
     g_atexit_registered = true;
     std::atexit(RestoreNow);  // an exit that skips the host still gives the terminal back

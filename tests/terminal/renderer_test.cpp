@@ -174,7 +174,7 @@ std::vector<Session> Sessions() {
        [](VirtualHost& host) {
          for (int i = 0; i < 4; ++i) host.Press(keys::Right);
          host.Press(keys::Enter);
-         for (int field = 0; field < 11; ++field) host.Type("line " + std::string(field * 5, '-')).Press(keys::Enter);
+         for (int field = 0; field < 11; ++field) host.Type("line " + std::string(static_cast<std::size_t>(field * 5), '-')).Press(keys::Enter);
          host.Press(keys::Char(' '));
          for (int i = 0; i < 4; ++i) host.Press(keys::Left);
          host.Press(keys::Escape);

@@ -55,8 +55,8 @@ class FakeTerminal {
  public:
   explicit FakeTerminal(Kind kind) : kind_(kind) {
     for (int i = 0; i < 16; ++i) {
-      defaults_[i] = 0x101010u * static_cast<Rgb>(i);        // its built-in colours
-      palette_[i] = 0x012345u + 0x030507u * static_cast<Rgb>(i);  // a theme the user set
+      defaults_[static_cast<std::size_t>(i)] = 0x101010u * static_cast<Rgb>(i);        // its built-in colours
+      palette_[static_cast<std::size_t>(i)] = 0x012345u + 0x030507u * static_cast<Rgb>(i);  // a theme the user set
     }
   }
 
@@ -88,7 +88,7 @@ class FakeTerminal {
   }
 
   std::string TakeAnswers() { return std::exchange(answers_, {}); }
-  Rgb Entry(int i) const { return palette_[i]; }
+  Rgb Entry(int i) const { return palette_[static_cast<std::size_t>(i)]; }
   Rgb UserEntry(int i) const { return 0x012345u + 0x030507u * static_cast<Rgb>(i); }
   int shape = 4;  // the user's: a steady underline
   bool synchronizing = false;
@@ -126,8 +126,8 @@ class FakeTerminal {
     if (fields[0] == "104") {
       if (!kind_.resets) return;
       if (fields.size() == 1)
-        for (int i = 0; i < 16; ++i) palette_[i] = defaults_[i];
-      for (std::size_t k = 1; k < fields.size(); ++k) palette_[std::stoi(fields[k])] = defaults_[std::stoi(fields[k])];
+        for (int i = 0; i < 16; ++i) palette_[static_cast<std::size_t>(i)] = defaults_[static_cast<std::size_t>(i)];
+      for (std::size_t k = 1; k < fields.size(); ++k) palette_[static_cast<std::size_t>(std::stoi(fields[k]))] = defaults_[static_cast<std::size_t>(std::stoi(fields[k]))];
       return;
     }
     if (fields[0] != "4") return;
@@ -138,9 +138,9 @@ class FakeTerminal {
       const std::string& spec = fields[2 + 2 * k];
       if (spec == "?") {
         if (kind_.palette)
-          answers_ += "\x1b]4;" + std::to_string(index) + ";" + Spec(index < 16 ? palette_[index] : 0x808080) + "\x1b\\";
+          answers_ += "\x1b]4;" + std::to_string(index) + ";" + Spec(index < 16 ? palette_[static_cast<std::size_t>(index)] : 0x808080) + "\x1b\\";
       } else if (kind_.sets && index < 16) {
-        palette_[index] = Parse(spec);
+        palette_[static_cast<std::size_t>(index)] = Parse(spec);
       }
     }
   }
@@ -233,7 +233,7 @@ TextPage ColouredPage() {
   TextPage page;
   for (int i = 0; i < kColumns * kRows; ++i)
     page.cells[static_cast<std::size_t>(i)] = Cell{static_cast<std::uint8_t>('A' + i % 26),
-                                                   static_cast<std::uint8_t>(MakeAttribute(i % 16, (i / 16) % 8))};
+                                                   static_cast<std::uint8_t>(MakeAttribute(static_cast<std::uint8_t>(i % 16), static_cast<std::uint8_t>((i / 16) % 8)))};
   return page;
 }
 
