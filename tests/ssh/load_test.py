@@ -62,6 +62,7 @@ FIELDS = [14, 14, 14, 14, 11]   # fields of each kind's form, in menu order
 RIGHT, ENTER, ESCAPE, SPACE = b"\x1b[C", b"\r", b"\x1b", b" "
 KIND_NAMES = ["ansi", "ascii", "rip", "vga", "other"]
 NO_ROOM = b"hasnoroomforanotherapplication"
+TITLE_GLYPHS = "\u2580".encode()  # the title's half blocks: the program has started (sshd's own texts are ASCII)
 
 ESCAPE_SEQUENCE = re.compile(
     rb"\x1b(?:\[[0-?]*[ -/]*[@-~]|\][^\x07\x1b]*(?:\x07|\x1b\\)|[()*+][ -~]|[ -/]*[0-~])")
@@ -284,16 +285,13 @@ class FloodApplicant(Applicant):
             if terminal.ended or now() >= deadline:
                 raise Failure("no key prompt after the form; the terminal's last text: %r" % bytes(terminal.text[-200:]))
             terminal.read_once(deadline - now())
-        terminal.send(SPACE)
-        terminal.wait_for(since, MENU_STATUS[0], "menu after the application", despaced=True)
-        terminal.send(ESCAPE)
-        terminal.wait_end()
+        terminal.hang_up("kill")  # saved: a flood does not wait for the title to come back
         return "saved"
 
 
 def hold_sessions(server, env, count):
-    """One address holding sessions: `count` logins from 127.0.0.1, in waves, each left at the
-    menu. Returns the terminals of those let in and how many were refused (their connection
+    """One address holding sessions: `count` logins from 127.0.0.1, in waves, each left where
+    the program shows its title. Returns the terminals of those let in and how many were refused (their connection
     closed before the program started). The last before the limit and those past it come one
     at a time, so that logins at the same moment cannot both count the same free place."""
     held, refused = [], 0
@@ -304,15 +302,15 @@ def hold_sessions(server, env, count):
         started += wave
         for terminal in terminals:
             deadline = now() + WAIT_S
-            while not terminal.ended and not terminal.shows(0, MENU_STATUS[0], True) and now() < deadline:
+            while not terminal.ended and not terminal.shows(0, TITLE_GLYPHS) and now() < deadline:
                 terminal.read_once(min(0.5, deadline - now()))
             if terminal.ended:
                 terminal.reap(now() + WAIT_S)
                 refused += 1
-            elif terminal.shows(0, MENU_STATUS[0], True):
+            elif terminal.shows(0, TITLE_GLYPHS):
                 held.append(terminal)
             else:
-                raise Failure("a held session neither reached the menu nor ended")
+                raise Failure("a held session neither showed the program nor ended")
     return held, refused
 
 
@@ -895,6 +893,8 @@ def main():
     parser.add_argument("--contrib", required=True, help="the folder of the shipped sshd drop-in and login shell")
     parser.add_argument("--sshd", action="append", default=[], help="where sshd may be; the first found is used")
     parser.add_argument("--applicants", type=int, default=10)
+    parser.add_argument("--no-attacks", action="store_true",
+                        help="only the applicants: no idle sessions, no holding past the limit, no flood")
     parser.add_argument("--holder", type=int, default=0,
                         help="one address holding this many sessions beside the applicants, once they are in")
     parser.add_argument("--time-limit", type=float, default=240.0, help="seconds for each round of sessions")
@@ -930,7 +930,7 @@ def main():
             mailer = Mailer(root, args.mailer, program, server.inbox)
         applicants = make_applicants(args.applicants)
         # Two who walk away, at the menu and in a field: the idle timeout ends them.
-        idle = [IdleApplicant(len(applicants), False), IdleApplicant(len(applicants) + 1, True)]
+        idle = [] if args.no_attacks else [IdleApplicant(len(applicants), False), IdleApplicant(len(applicants) + 1, True)]
         # The applicants' own locale, sent along as Debian's ssh_config does, and one that
         # servers often lack: the login shell is to drop it.
         client_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": server.client,
@@ -963,7 +963,7 @@ def main():
         # One address holding sessions past the limit: refused at the limit, the machine's own
         # login still works, and nothing is left when they go.
         held_figures = {}
-        if server.pam and not left:
+        if server.pam and not left and not args.no_attacks:
             held, refused = hold_sessions(server, client_env, server.maxlogins + 3)
             operator = server.operator_login()
             let_go(held)
@@ -1068,13 +1068,15 @@ def main():
             "total_s": now() - started,
             "load_average_before_after": [load_before[0], os.getloadavg()[0]],
         }
-        if idle_closed != len(idle):
-            failures.append("%d of %d idle sessions were not closed by the idle timeout" % (len(idle) - idle_closed, len(idle)))
-        if not IN_CI and not server.pam:
-            print("note: no PAM stack here, so the per-account limits were not tried", file=sys.stderr)
-        elif not server.pam:
-            failures.append("no PAM stack to try the per-account limits with")
-        failures += flood_rounds(root, sshd, program, args.contrib, args.time_limit, figures)
+        if not args.no_attacks:
+            if idle_closed != len(idle):
+                failures.append("%d of %d idle sessions were not closed by the idle timeout" % (
+                    len(idle) - idle_closed, len(idle)))
+            if not server.pam and IN_CI:
+                failures.append("no PAM stack to try the per-account limits with")
+            elif not server.pam:
+                print("note: no PAM stack here, so the per-account limits were not tried", file=sys.stderr)
+            failures += flood_rounds(root, sshd, program, args.contrib, args.time_limit, figures)
 
         # The applicants' locale dropped, as the login shell does: the program is given none,
         # and copes.
