@@ -289,22 +289,33 @@ void InterpretDcs(std::string_view body, std::vector<TerminalEvent>& out) {
 }
 
 // An operating system command (ESC ]) or a device control string (ESC P), as terminals answer
-// queries: up to BEL or ESC \. The bytes it takes, 0 while it is incomplete, or nothing when
-// it is not one.
+// queries: up to BEL or ESC \, or, for a palette answer, a lone ESC (rxvt-unicode ends its
+// answers so, the next sequence starting with an ESC of its own). The bytes it takes, 0 while
+// it is incomplete, or nothing when it is not one.
 std::optional<std::size_t> ParseOsc(std::string_view s, bool final, std::vector<TerminalEvent>& out) {
   std::size_t end = 2;
   while (end < s.size() && end < TerminalInput::kMaxOsc_bytes && s[end] != '\a' && s[end] != kEsc) ++end;
   if (end >= TerminalInput::kMaxOsc_bytes) return std::nullopt;
-  if (end == s.size() || (s[end] == kEsc && end + 1 == s.size())) {
-    if (final) return std::nullopt;
-    return 0;
-  }
-  std::size_t taken = end + 1;
-  if (s[end] == kEsc) {
-    if (s[end + 1] != '\\') return std::nullopt;
-    taken = end + 2;
-  }
   const std::string_view body = s.substr(2, end - 2);
+  // An answer "4 ; index ; rgb:hex/hex/hex", as rxvt-unicode sends, and never typed text.
+  const auto palette_answer = [&s, body] {
+    const std::size_t colour = body.find(';', 2);
+    if (s[1] != ']' || body.substr(0, 2) != "4;" || colour == std::string_view::npos) return false;
+    const std::string_view rgb = body.substr(colour + 1);
+    if (rgb.size() < 9 || rgb.substr(0, 4) != "rgb:") return false;
+    for (const char c : rgb.substr(4))
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '/')) return false;
+    return true;
+  };
+  std::size_t taken = end + 1;
+  if (end == s.size() || (s[end] == kEsc && end + 1 == s.size())) {
+    if (!final) return 0;
+    if (end == s.size() || !palette_answer()) return std::nullopt;  // else its lone Escape is its end
+  } else if (s[end] == kEsc && s[end + 1] == '\\') {
+    taken = end + 2;
+  } else if (s[end] == kEsc && !palette_answer()) {
+    return std::nullopt;
+  }
   if (s[1] == 'P') {
     InterpretDcs(body, out);
   } else if (body.substr(0, 2) == "4;") {
