@@ -11,6 +11,12 @@
 
 namespace dravapp {
 
+#if defined(__linux__) && !DRAVAPP_PORTABLE
+const std::uint64_t kFilesForANewFile = 1;
+#else
+const std::uint64_t kFilesForANewFile = 2;
+#endif
+
 std::string EnterFolder(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0)
@@ -38,7 +44,7 @@ std::string RoomShortfall(const FolderRoom& room, std::uint64_t file_bytes) {
   const std::uint64_t block = room.block_bytes != 0 ? room.block_bytes : 1;
   const std::uint64_t needed = (file_bytes + block - 1) / block * block + block;
   const bool bytes_short = room.free_bytes < needed;
-  const bool files_short = room.counts_files && room.free_files < 1;
+  const bool files_short = room.counts_files && room.free_files < kFilesForANewFile;
   if (!bytes_short && !files_short) return {};
   std::string what = "has no room for another application: ";
   if (bytes_short)

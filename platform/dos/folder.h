@@ -22,9 +22,14 @@ struct FolderRoom {
 // Empty when the folder's file system cannot say.
 std::optional<FolderRoom> CurrentFolderRoom();
 
+// The free files (inodes) a new application file takes while it is made: one for a file made
+// unnamed and then linked (Linux), two where it is made under a temporary name and then linked
+// (tmpfs counts each link as a file).
+extern const std::uint64_t kFilesForANewFile;
+
 // Whether one more file of `file_bytes` fits: it takes whole blocks, and the folder may need one
-// more block for its name, and one free file (inode). Empty when it fits; else what is short,
-// to follow the folder's name in a message.
+// more block for its name, and kFilesForANewFile free files. Empty when it fits; else what is
+// short, to follow the folder's name in a message.
 std::string RoomShortfall(const FolderRoom& room, std::uint64_t file_bytes);
 
 }  // namespace dravapp

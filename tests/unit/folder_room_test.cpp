@@ -20,17 +20,20 @@ TEST(FolderRoom, TheLongestApplicationIsEveryFieldFilledToItsWidth) {
 
 TEST(FolderRoom, OneMoreApplicationMustFitInWholeBlocks) {
   const std::uint64_t kApplication = 2275;
+  const std::uint64_t kFiles = kFilesForANewFile;
   const struct {
     const char* what;
     FolderRoom room;
     std::string shortfall;
   } kCases[] = {
       {"plenty", {1 << 20, 4096, 1000, true}, ""},
-      {"one block for the file and one for the folder", {8192, 4096, 1, true}, ""},
-      {"a byte short of them", {8191, 4096, 1, true}, "has no room for another application: 8191 bytes free, 8192 needed"},
-      {"one block", {4096, 4096, 1, true}, "has no room for another application: 4096 bytes free, 8192 needed"},
-      {"small blocks", {4096, 1024, 1, true}, ""},
+      {"one block for the file and one for the folder", {8192, 4096, kFiles, true}, ""},
+      {"a byte short of them", {8191, 4096, kFiles, true}, "has no room for another application: 8191 bytes free, 8192 needed"},
+      {"one block", {4096, 4096, kFiles, true}, "has no room for another application: 4096 bytes free, 8192 needed"},
+      {"small blocks", {4096, 1024, kFiles, true}, ""},
       {"no file left", {1 << 20, 4096, 0, true}, "has no room for another application: no more files can be made on its file system"},
+      {"a file short", {1 << 20, 4096, kFiles - 1, true},
+       "has no room for another application: no more files can be made on its file system"},
       {"neither", {0, 4096, 0, true},
        "has no room for another application: 0 bytes free, 8192 needed; no more files can be made on its file system"},
       {"a file system that counts no files", {1 << 20, 4096, 0, false}, ""},
