@@ -191,11 +191,17 @@ void RemoveLeftTemporaries(const std::string& folder) {
   while (const dirent* entry = ::readdir(entries)) {
     if (!std::string_view(entry->d_name).starts_with(kTemporaryPrefix)) continue;
     const std::string path = folder + "/" + entry->d_name;
-    int fd = OpenRetrying(path, O_RDWR | O_NOFOLLOW);
+    // Only a regular file is opened: opening a pipe, a device or a link under such a name may
+    // block, wake its other end or reach somewhere else.
+    struct stat seen;
+    if (::fstatat(AT_FDCWD, path.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)) continue;
+    if (now - seen.st_mtime <= kLeftBehind_s) continue;
+    int fd = OpenRetrying(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && now - info.st_mtime > kLeftBehind_s &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    // Still the file looked at (not one put in its place meanwhile), and held by nobody.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == seen.st_dev && info.st_ino == seen.st_ino &&
+        now - info.st_mtime > kLeftBehind_s && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
       ::unlink(path.c_str());
     CloseQuietly(fd);
   }

@@ -20,7 +20,7 @@ std::uint32_t PcRgbOfAnsi(int index) {
 
 std::string Query(int index) { return "\x1b]4;" + std::to_string(index) + ";?\x1b\\"; }
 
-// One channel of an X colour spec: 1 to 4 hex digits, scaled to 8 bits.
+// One channel of an X colour value: 1 to 4 hex digits, scaled to 8 bits.
 std::optional<unsigned> Channel(std::string_view hex) {
   if (hex.empty() || hex.size() > 4) return std::nullopt;
   unsigned value = 0;

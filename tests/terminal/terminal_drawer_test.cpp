@@ -96,21 +96,21 @@ class FakeTerminal {
   const std::string& Played() const { return played_; }
 
  private:
-  static std::string Spec(Rgb rgb) {
+  static std::string ColourText(Rgb rgb) {
     char text[32];
     std::snprintf(text, sizeof text, "rgb:%04x/%04x/%04x", ((rgb >> 16) & 0xFF) * 257, ((rgb >> 8) & 0xFF) * 257,
                   (rgb & 0xFF) * 257);
     return text;
   }
-  static Rgb Parse(std::string_view spec) {
+  static Rgb Parse(std::string_view text) {
     Rgb rgb = 0;
-    spec.remove_prefix(4);  // rgb:
+    text.remove_prefix(4);  // rgb:
     for (int k = 0; k < 3; ++k) {
-      const std::size_t slash = spec.find('/');
-      const std::string channel(spec.substr(0, slash));
+      const std::size_t slash = text.find('/');
+      const std::string channel(text.substr(0, slash));
       const unsigned long value = std::stoul(channel, nullptr, 16);
       rgb = rgb << 8 | static_cast<Rgb>(channel.size() == 4 ? value / 257 : value);
-      spec.remove_prefix(slash == std::string_view::npos ? spec.size() : slash + 1);
+      text.remove_prefix(slash == std::string_view::npos ? text.size() : slash + 1);
     }
     return rgb;
   }
@@ -135,12 +135,12 @@ class FakeTerminal {
     if (pairs > 1 && kind_.several == Kind::Dropped) return;
     for (std::size_t k = 0; k < pairs && !(k > 0 && kind_.several == Kind::FirstOnly); ++k) {
       const int index = std::stoi(fields[1 + 2 * k]);
-      const std::string& spec = fields[2 + 2 * k];
-      if (spec == "?") {
+      const std::string& value = fields[2 + 2 * k];
+      if (value == "?") {
         if (kind_.palette)
-          answers_ += "\x1b]4;" + std::to_string(index) + ";" + Spec(index < 16 ? palette_[static_cast<std::size_t>(index)] : 0x808080) + "\x1b\\";
+          answers_ += "\x1b]4;" + std::to_string(index) + ";" + ColourText(index < 16 ? palette_[static_cast<std::size_t>(index)] : 0x808080) + "\x1b\\";
       } else if (kind_.sets && index < 16) {
-        palette_[static_cast<std::size_t>(index)] = Parse(spec);
+        palette_[static_cast<std::size_t>(index)] = Parse(value);
       }
     }
   }

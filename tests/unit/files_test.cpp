@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dos/files.h"
@@ -209,6 +210,12 @@ TEST_F(Files, TemporaryFilesLeftBehindAreRemoved) {
     std::ofstream(name, std::ios::binary) << "part of a reco";
     if (std::string(name) != ".dravapp-1-3") fs::last_write_time(name, old);
   }
+  // Under such names, what is not a regular file is never opened, only passed over: a pipe, and
+  // a link to a file that would be old enough.
+  ASSERT_EQ(::mkfifo(".dravapp-1-4", 0600), 0);
+  std::ofstream("target", std::ios::binary) << "not ours";
+  fs::last_write_time("target", old);
+  fs::create_symlink("target", ".dravapp-1-5");
   const int held = ::open(".dravapp-1-2", O_RDWR);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
@@ -217,7 +224,8 @@ TEST_F(Files, TemporaryFilesLeftBehindAreRemoved) {
   ASSERT_EQ(WriteWhole(file, "new\r\n").error, 0);
   ASSERT_EQ(CloseFile(file).error, 0);
   ::close(held);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{".dravapp-1-2", ".dravapp-1-3", "NEW.APP", "OLD.APP"}));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{".dravapp-1-2", ".dravapp-1-3", ".dravapp-1-4", ".dravapp-1-5", "NEW.APP",
+                                                 "OLD.APP", "target"}));
 #endif
 }
 

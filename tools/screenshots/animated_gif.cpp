@@ -1,4 +1,4 @@
-// GIF89a, as its specification lays it out: the screen descriptor and one colour table for all
+// GIF89a, laid out as the format has it: the screen descriptor and one colour table for all
 // frames, the loop block, then a control block, an image descriptor and LZW-coded indices for
 // each frame.
 #include "tools/screenshots/animated_gif.h"
