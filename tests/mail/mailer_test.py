@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """The inbox watcher of contrib/mail with a sendmail of the test's own that keeps each mail:
 applications with hostile handles and names, mailed one mail each with the right headers and
-the text in UTF-8; appends mailed alone; torn and foreign files never; a refused mail kept for
-the next look, nothing lost; and the watching mode noticing a new file.
+the text in UTF-8; appends mailed alone; the whole applications of a torn file mailed, its torn
+end and foreign files never; a refused mail or a torn end kept for the next look, nothing lost;
+and the watching mode noticing a new file at once, also under a stream of changes, and taking
+its inotifywait along when stopped.
 
 Usage: mailer_test.py --program DRAVAPP --mailer DRAVAPP-MAILER
 """
@@ -15,6 +17,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 # The PC's glyphs of the control codes 01h-1Fh, and 7Fh; 00h is shown as a space.
@@ -63,6 +66,23 @@ def clear(capture):
         os.remove(os.path.join(capture, name))
 
 
+def parent_of(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return int(f.read().rsplit(")", 1)[1].split()[1])
+    except (OSError, ValueError, IndexError):
+        return None
+
+
+def alive(pid):
+    """Running (not a zombie waiting for its parent)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -105,6 +125,9 @@ def main():
                 f.write(with_handle(handle))
         with open(os.path.join(inbox, "torn.APP"), "wb") as f:
             f.write(reference[:-10])
+        # One whole application, then the start of a second one.
+        with open(os.path.join(inbox, "half.APP"), "wb") as f:
+            f.write(with_handle(b"whole one") + SEPARATOR + with_handle(b"torn second")[:300])
         with open(os.path.join(inbox, "notes.txt"), "wb") as f:
             f.write(b"not an application\r\n")
 
@@ -114,13 +137,18 @@ def main():
         check(done.returncode == 1, "a refused mail: exit status %d" % done.returncode)
         check("refused the mail (exit status 75): mail system down" in done.stderr, "a refused mail: " + done.stderr)
         check("not mailed: torn.APP is torn" in done.stderr, "the torn file is not named: " + done.stderr)
+        check("not mailed: the torn end of half.APP (from byte %d)" % (len(with_handle(b"whole one")) + 4)
+              in done.stderr, "the torn end is not named: " + done.stderr)
         check(mails(capture) == [], "a mail was kept although sendmail refused")
         clear(capture)
 
+        # Everything whole mailed; the torn ends keep the status at 1 (something still waits).
         done = subprocess.run(mailer + ["--once"], capture_output=True, text=True, cwd=root, timeout=60)
-        check(done.returncode == 0, "mailing: exit status %d: %s" % (done.returncode, done.stderr))
+        check(done.returncode == 1 and "refused" not in done.stderr,
+              "mailing with torn ends: exit status %d: %s" % (done.returncode, done.stderr))
+        check(done.stderr.count("the torn end of half.APP") == 1, "the torn end is named more than once: " + done.stderr)
         got = mails(capture)
-        check(len(got) == len(handles), "%d mails for %d applications" % (len(got), len(handles)))
+        check(len(got) == len(handles) + 1, "%d mails for %d applications" % (len(got), len(handles) + 1))
         arguments = open(os.path.join(capture, "arguments")).read().splitlines() if got else []
         check(set(arguments) == {"-oi -t"}, "sendmail's arguments: %r" % arguments)
         subjects = {}
@@ -133,14 +161,14 @@ def main():
             raw = mail.as_bytes()
             check(all(b < 0x80 for b in raw), "a mail is not 7-bit")
             subjects[str(mail["Subject"])] = mail.get_content()
-        for name, handle in handles.items():
+        for name, handle in list(handles.items()) + [("half.APP", b"whole one")]:
             subject = "dravapp application: %s (vga)" % glyphs(handle)
             check(subject in subjects, "no mail with the subject %r; got %r" % (subject, list(subjects)))
             body = subjects.get(subject, "")
             check(body == text_of(with_handle(handle)), "the body of %r is not the file's text" % name)
         check(not os.path.exists(os.path.join(root, "pwned")) and not os.path.exists(os.path.join(inbox, "pwned")),
               "a handle was run as a command")
-        check(sorted(os.listdir(inbox)) == sorted(list(handles) + ["torn.APP", "notes.txt"]), "the inbox changed")
+        check(sorted(os.listdir(inbox)) == sorted(list(handles) + ["torn.APP", "half.APP", "notes.txt"]), "the inbox changed")
 
         # Looking again mails nothing; an append is mailed alone.
         clear(capture)
@@ -153,11 +181,14 @@ def main():
             check(str(got[0]["Subject"]) == "dravapp application: second (vga)", "the append's subject")
             check(got[0].get_content() == text_of(with_handle(b"second")), "the append's body")
 
-        # Watching: a new file, and a torn one made whole, are mailed as they come.
+        # Watching: a new file, and a torn one made whole, are mailed as they come, with no look
+        # but those the changes bring (the retry is longer than the test): a file that comes
+        # while the watcher starts is not missed.
         clear(capture)
-        watching = subprocess.Popen(mailer + ["--retry", "2"], stderr=subprocess.PIPE, text=True, cwd=root)
+        log = open(os.path.join(root, "watching.log"), "w+")
+        watching = subprocess.Popen(mailer + ["--retry", "600"], stderr=log, text=True, cwd=root)
+        flooding = threading.Event()
         try:
-            time.sleep(0.5)
             temporary = os.path.join(root, "new.tmp")
             with open(temporary, "wb") as f:
                 f.write(with_handle(b"newcomer"))
@@ -170,9 +201,44 @@ def main():
             check(sorted(str(m["Subject"]) for m in mails(capture)) ==
                   ["dravapp application: Lord Nikk\u00e9 (vga)", "dravapp application: newcomer (vga)"],
                   "watching: %r" % [str(m["Subject"]) for m in mails(capture)])
-        finally:
+
+            # A stream of changes that never pauses holds no mail back.
+            def flood():
+                while not flooding.is_set():
+                    open(os.path.join(inbox, "flood.txt"), "ab").close()
+                    time.sleep(0.02)
+            flooder = threading.Thread(target=flood)
+            flooder.start()
+            clear(capture)
+            with open(temporary, "wb") as f:
+                f.write(with_handle(b"in the flood"))
+            os.rename(temporary, os.path.join(inbox, "flood.APP"))
+            deadline = time.monotonic() + 30
+            while not mails(capture) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            flooding.set()
+            flooder.join()
+            check([str(m["Subject"]) for m in mails(capture)] == ["dravapp application: in the flood (vga)"],
+                  "under a stream of changes: %r" % [str(m["Subject"]) for m in mails(capture)])
+
+            # Stopped, it takes its inotifywait along.
+            children = [int(pid) for pid in os.listdir("/proc") if pid.isdigit() and parent_of(int(pid)) == watching.pid]
+            check(children != [], "no inotifywait under the watcher")
             watching.terminate()
-            watching.wait(timeout=30)
+            check(watching.wait(timeout=30) == -15, "stopped: exit status %s" % watching.returncode)
+            deadline = time.monotonic() + 30
+            while any(alive(pid) for pid in children) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            check(not any(alive(pid) for pid in children), "inotifywait left running after the watcher ended")
+            log.seek(0)
+            said = log.read()
+            check(said.count("the torn end of half.APP") == 1, "watching names the torn end %d times: %s" %
+                  (said.count("the torn end of half.APP"), said))
+        finally:
+            flooding.set()
+            if watching.poll() is None:
+                watching.terminate()
+                watching.wait(timeout=30)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
