@@ -34,6 +34,9 @@ STEP_MS = 50.0
 HOLD_GAP_MS = 1500.0  # a gap this long on screen can only be a hold
 FRAME_GAP_MS = 20.0   # arrivals closer than this are one frame (steps are 50 ms apart)
 LINK_TICK_MS = 2.0
+# The most a thin link carries at once after a pause: the bytes of this long, so the reader's
+# own overhead between reads does not slow the link.
+LINK_BURST_MS = 10.0
 
 QUERIES = rb"\x1b\[5n|\x1b\[6n|\x1b\]4;([0-9]+);([^\x1b\x07]*)\x1b\\|\x1bP\$q q\x1b\\|\x1b\[\?2026\$p"
 
@@ -150,7 +153,7 @@ class Link:
             timeout = min(wake) - t if wake else 100.0
             if self.rate:
                 self.tokens = min(self.tokens + (t - self.refilled) * self.rate / 1000.0,
-                                  max(1.0, self.rate * LINK_TICK_MS / 1000.0))
+                                  max(1.0, self.rate * LINK_BURST_MS / 1000.0))
                 self.refilled = t
                 if self.tokens < 1.0:
                     timeout = min(timeout, LINK_TICK_MS)

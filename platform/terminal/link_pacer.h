@@ -32,7 +32,7 @@ class LinkPacer {
   static constexpr std::chrono::milliseconds kFirstAnswerWait{1000};
   // Once it has answered, an answer is given up after four times the time its bytes should
   // take, but never sooner than the first and never later than the second of these.
-  static constexpr std::chrono::milliseconds kLeastAnswerWait{2000};
+  static constexpr std::chrono::milliseconds kLeastAnswerWait{5000};
   static constexpr std::chrono::milliseconds kAnswerWait{30000};
   // A step of a reveal: a backlog the link carries in this long is no backlog yet.
   static constexpr std::chrono::milliseconds kStep{50};

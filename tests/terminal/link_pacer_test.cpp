@@ -281,7 +281,7 @@ TEST(LinkPacer, PacesByTheLinksRateAndDistance) {
       {"far and thin (7 kB/s)", 150, 7000, {}, 5, 24, 1950, 2100, 600},
       {"no answers", 0, 0, {false}, 25, 25, 1995, 2005, 0},
       {"far, no answers", 150, 0, {false}, 25, 25, 1995, 2005, 0},
-      {"answers stop mid-session", 50, 0, {true, milliseconds(600)}, 25, 25, 1995, 4100, 0},
+      {"answers stop mid-session", 50, 0, {true, milliseconds(600)}, 25, 25, 1995, 7100, 0},
       {"125 kB/s, then 7 kB/s", 50, 125000, {}, 5, 25, 1950, 3000, 1000, std::pair{milliseconds(2000), 7000.0}},
   };
   for (const Case& c : cases) {
