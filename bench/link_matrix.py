@@ -13,23 +13,21 @@ Usage: link_matrix.py BINARY [--delays 0,50,150,300] [--rates 0,125000,7000,960]
 """
 
 import argparse
-import fcntl
 import heapq
 import json
 import os
-import pty
 import re
 import select
 import shutil
 import signal
 import statistics
-import struct
 import sys
 import tempfile
-import termios
 import time
 
-COLUMNS, ROWS = 80, 25
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pty_bench  # noqa: E402  the program started on a pty, as there
+
 STEP_MS = 50.0
 HOLD_GAP_MS = 1500.0  # a gap this long on screen can only be a hold
 FRAME_GAP_MS = 20.0   # arrivals closer than this are one frame (steps are 50 ms apart)
@@ -41,8 +39,7 @@ LINK_BURST_MS = 10.0
 QUERIES = rb"\x1b\[5n|\x1b\[6n|\x1b\]4;([0-9]+);([^\x1b\x07]*)\x1b\\|\x1bP\$q q\x1b\\|\x1b\[\?2026\$p"
 
 
-def now_ms():
-    return time.monotonic() * 1000.0
+now_ms = pty_bench.now_ms
 
 
 class Terminal:
@@ -89,21 +86,7 @@ class Terminal:
 
 class Link:
     def __init__(self, binary, cwd, delay_ms, rate, terminal):
-        exec_read, exec_write = os.pipe()
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.close(exec_read)
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
-            os.chdir(cwd)
-            env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": cwd,
-                   "TERM": "xterm-256color", "LANG": "C.UTF-8"}
-            os.write(exec_write, repr(now_ms()).encode())
-            os.close(exec_write)
-            os.execve(binary, [binary], env)
-        os.close(exec_write)
-        self.pid, self.fd = pid, fd
-        self.exec_ms = float(os.read(exec_read, 64).decode())
-        os.close(exec_read)
+        self.pid, self.fd, self.exec_ms = pty_bench.spawn(binary, cwd)
         self.delay = delay_ms
         self.rate = rate
         self.terminal = Terminal(terminal)

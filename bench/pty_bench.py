@@ -48,25 +48,30 @@ def now_ms():
     return time.monotonic() * 1000.0
 
 
+def spawn(binary, cwd):
+    """The program started on the child side of an 80x25 pty: (pid, the pty's fd, ms of the exec)."""
+    exec_read, exec_write = os.pipe()
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.close(exec_read)
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        os.chdir(cwd)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": cwd,
+               "TERM": "xterm-256color", "LANG": "C.UTF-8"}
+        os.write(exec_write, repr(now_ms()).encode())
+        os.close(exec_write)
+        os.execve(binary, [binary], env)
+    os.close(exec_write)
+    exec_ms = float(os.read(exec_read, 64).decode())
+    os.close(exec_read)
+    return pid, fd, exec_ms
+
+
 class Program:
     """The program on the child side of a pty, its output logged as (ms, bytes)."""
 
     def __init__(self, binary, cwd, rate=None, palette=True):
-        exec_read, exec_write = os.pipe()
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.close(exec_read)
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
-            os.chdir(cwd)
-            env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": cwd,
-                   "TERM": "xterm-256color", "LANG": "C.UTF-8"}
-            os.write(exec_write, repr(now_ms()).encode())
-            os.close(exec_write)
-            os.execve(binary, [binary], env)
-        os.close(exec_write)
-        self.pid, self.fd = pid, fd
-        self.exec_ms = float(os.read(exec_read, 64).decode())
-        os.close(exec_read)
+        self.pid, self.fd, self.exec_ms = spawn(binary, cwd)
         self.palette = palette  # answers palette queries (OSC 4) as xterm does
         self.rate = rate  # bytes a second the reader takes, as a slow link would; None: all at once
         self.tokens = 0.0
