@@ -30,7 +30,10 @@ for tool in Xvfb xdotool script python3 "$TERMINAL"; do need_tool "$tool"; done
 
 # What the program sent so far, its escape sequences taken out; its end is what a failure shows.
 sent() { sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$E2E_DIR/log" 2>/dev/null; }
-e2e_screen() { sent | tail -c 3000; }
+e2e_screen() {
+  sent | tail -c 3000
+  [ -s "$E2E_DIR/terminal.log" ] && { echo "--- the terminal said:"; tail -20 "$E2E_DIR/terminal.log"; }
+}
 sent_has() { sent | grep -qF -- "$1"; }
 wait_sent() { e2e_poll "the program never showed '$1'" sent_has "$1"; }
 
@@ -113,7 +116,8 @@ find_window() {
   [ -n "$WINDOW" ] || WINDOW=$(xdotool search --onlyvisible --name . 2>/dev/null | tail -1)
   [ -n "$WINDOW" ]
 }
-e2e_poll "the $TERMINAL window never appeared" find_window
+# A terminal's first window on a busy machine (its fonts read for the first time) may take a while.
+E2E_TIMEOUT=60 e2e_poll "the $TERMINAL window never appeared" find_window
 keys() {
   xdotool windowfocus --sync "$WINDOW" >/dev/null 2>&1
   xdotool key --delay 40 "$@"

@@ -43,7 +43,8 @@ env LC_ALL=C.UTF-8 TERM=xterm-256color xterm -geometry 80x24 -xrm 'XTerm*allowWi
 E2E_X_PIDS+=($!)
 
 find_window() { WINDOW=$(xdotool search --class xterm 2>/dev/null | head -1) && [ -n "$WINDOW" ]; }
-e2e_poll "the xterm window never appeared" find_window
+# xterm's first window on a busy machine may take a while.
+E2E_TIMEOUT=60 e2e_poll "the xterm window never appeared" find_window
 
 # The menu reads keys once its status line is up.
 e2e_poll "the title and its menu never came up" eval 'sent | grep -qF "as an ansi artist :."'
