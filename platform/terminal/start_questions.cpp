@@ -78,9 +78,10 @@ std::string StartQuestions::Pin() {
   return out;
 }
 
-std::string StartQuestions::After(bool palette) {
-  std::string out = palette ? Query(kCheckedEntry) : std::string();
-  out += "\x1bP$q q\x1b\\";                                      // DECRQSS: the cursor's style
+std::string StartQuestions::Check() { return Query(kCheckedEntry); }
+
+std::string StartQuestions::After() {
+  std::string out = "\x1bP$q q\x1b\\";                                      // DECRQSS: the cursor's style
   out += "\x1b[?" + std::to_string(kSynchronizedMode) + "$p";  // DECRQM
   return out;
 }
@@ -91,6 +92,7 @@ void StartQuestions::PaletteAnswered(int index, const std::string& colour) {
   if (index < 0 || index >= 16) return;
   if (index == kCheckedEntry && checked_seen_) {
     const std::optional<std::uint32_t> rgb = RgbOf(colour);
+    checked_ = true;
     pinned_ = rgb && SameColour(*rgb, PcRgbOfAnsi(index));
     return;
   }

@@ -23,10 +23,14 @@ class StartQuestions {
   // terminal has ANSI colours).
   static std::string Before(bool palette);
   // The PC's 16 colours, one OSC 4 sequence each (some terminals take one entry a sequence,
-  // others drop a sequence of several whole).
+  // others drop a sequence of several whole). Sent once the user's 16 have been told, never in
+  // the same burst as the questions: Alacritty tells a colour as it is when it gets round to
+  // answering, after whatever came with the question.
   static std::string Pin();
-  // The questions after: the checked entry (`palette`), the cursor's style, mode 2026.
-  static std::string After(bool palette);
+  // The checked entry asked again, after the pin.
+  static std::string Check();
+  // The questions after the palette's: the cursor's style, mode 2026.
+  static std::string After();
 
   void PaletteAnswered(int index, const std::string& colour);
   void CursorShapeAnswered(int shape);
@@ -35,6 +39,8 @@ class StartQuestions {
   void End() { ended_ = true; }
   bool Ended() const { return ended_; }
 
+  // The checked entry has answered again, after the pin.
+  bool Checked() const { return checked_; }
   // The 16 colours took the PC's: the checked entry answered as it was set.
   bool Pinned() const { return pinned_; }
   // The terminal has 256 colours (it answered for entry 255).
@@ -51,6 +57,7 @@ class StartQuestions {
   bool ended_ = false;
   std::array<std::string, 16> user_;  // as the terminal spelled them; empty: not told
   bool checked_seen_ = false;         // the checked entry's first answer (the user's) came
+  bool checked_ = false;
   bool pinned_ = false;
   bool has_256_ = false;
   bool synchronized_ = false;

@@ -93,18 +93,19 @@ class TerminalDrawer final : public TerminalDrawing {
   void LinkAnswered() override {
     ++status_answers_;
     pacer_.Answered(link_.now());
-    // The second status answer follows the last start-up question's.
-    if (status_answers_ == 2 && !questions_.Ended()) EndQuestions();
+    // The second status answer follows the last start-up question's, unless the pin went out
+    // after them: then the checked entry's answer is the last.
+    if (status_answers_ == 2 && !questions_.Ended() && !palette_step_) EndQuestions();
     Poll();
   }
   bool AnswerOwed() const override { return (asked_ && !questions_.Ended()) || pacer_.AnswerOwed(); }
   Clock::duration RoundTrip() const override { return pacer_.RoundTrip(); }
 
   // All in one burst, each question counted on the link: the width probe and a status query
-  // whose answer soon tells the link's distance; the user's palette, the PC's pinned in its
-  // place and an entry asked again to see it took; the cursor's style, synchronized output
-  // and a status query after them. The first frame follows at once, in the pinned colours,
-  // and goes back to the terminal's own if the pin did not take.
+  // whose answer soon tells the link's distance; the user's palette; the cursor's style,
+  // synchronized output and a status query after them. The first frame follows at once, in
+  // the 16 colours; the PC's are pinned in their place as soon as the user's have been told
+  // (PinPalette), and the terminal's own depth comes back if the pin did not take.
   void AskAtStart() override {
     asked_ = true;
     asked_at_ = link_.now();
@@ -114,18 +115,15 @@ class TerminalDrawer final : public TerminalDrawing {
     const std::string before = StartQuestions::Before(palette);
     pacer_.Count(before.size(), asked_at_);
     link_.write(before);
-    if (palette) {
-      const std::string pin = StartQuestions::Pin();
-      pacer_.Count(pin.size(), asked_at_);
-      const auto write = link_.write;
-      const auto back = palette_back_;
-      *back = questions_.PaletteBack();
-      palette_step_ = setup_.Enter([write, pin] { write(pin); }, [write, back] { write(*back); }, *back);
-      SetDrawnDepth(ColourDepth::Sixteen);
-    }
-    link_.write(pacer_.Wrap(StartQuestions::After(palette), asked_at_));
+    if (palette) SetDrawnDepth(ColourDepth::Sixteen);
+    link_.write(pacer_.Wrap(StartQuestions::After(), asked_at_));
   }
-  void PaletteAnswered(int index, const std::string& colour) override { questions_.PaletteAnswered(index, colour); }
+  void PaletteAnswered(int index, const std::string& colour) override {
+    questions_.PaletteAnswered(index, colour);
+    if (questions_.Ended()) return;
+    if (index == 15 && !palette_step_) PinPalette();
+    else if (palette_step_ && questions_.Checked()) EndQuestions();
+  }
   bool CursorAnswered(int row, int column) override {
     if (!width_answered_ && IsAmbiguousWidthAnswer(row)) {
       width_answered_ = true;
@@ -179,6 +177,19 @@ class TerminalDrawer final : public TerminalDrawing {
   Clock::time_point QuestionsEndAt() const {
     return asked_at_ + (status_answers_ == 0 ? Clock::duration(LinkPacer::kFirstAnswerWait)
                                              : Clock::duration(LinkPacer::kAnswerWait));
+  }
+
+  // The PC's 16 colours set once the user's are known, with the set-up step that gives the
+  // user's back; the checked entry asked again after them tells whether they took.
+  void PinPalette() {
+    const Clock::time_point now = link_.now();
+    const std::string pin = StartQuestions::Pin();
+    const auto write = link_.write;
+    const auto back = palette_back_;
+    *back = questions_.PaletteBack();
+    pacer_.Count(pin.size(), now);
+    palette_step_ = setup_.Enter([write, pin] { write(pin); }, [write, back] { write(*back); }, *back);
+    link_.write(pacer_.Wrap(StartQuestions::Check(), now));
   }
 
   void EndQuestions() {

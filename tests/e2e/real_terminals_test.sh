@@ -5,15 +5,16 @@
 #               transmit mode: with it they edit the handle;
 #   mlterm_alt  mlterm sends "ä" for Alt+D unless asked for metaSendsEscape: asked, Alt+D empties
 #               the handle;
-#   xterm_give_back, mlterm_give_back, st_give_back, urxvt_give_back  a theme's 16 colours and a
-#               steady underline cursor, set before the program, answer the same after it (st
-#               and rxvt-unicode do not say their cursor style; rxvt-unicode ends its palette
-#               answers with a lone Escape).
+#   xterm_give_back, mlterm_give_back, st_give_back, urxvt_give_back, alacritty_give_back
+#               a theme's 16 colours and a steady underline cursor, set before the program,
+#               answer the same after it (st, rxvt-unicode and Alacritty do not say their cursor
+#               style; rxvt-unicode ends its palette answers with a lone Escape; Alacritty tells
+#               a colour as it is when it answers, after what came with the question).
 # The program runs under script(1), whose log is what the program sent; the handle's file tells
 # what the keys did.
 #   bash tests/e2e/real_terminals_test.sh build/dravapp CASE
-# needs Debian's xvfb, xdotool, python3, and xterm, stterm, mlterm or rxvt-unicode.
-# cases: xterm_cjk st_keys mlterm_alt xterm_give_back mlterm_give_back st_give_back urxvt_give_back
+# needs Debian's xvfb, xdotool, python3, and xterm, stterm, mlterm, rxvt-unicode or alacritty.
+# cases: xterm_cjk st_keys mlterm_alt xterm_give_back mlterm_give_back st_give_back urxvt_give_back alacritty_give_back
 set -u
 source "$(dirname "$0")/lib.sh" "$1"
 CASE=$2
@@ -23,6 +24,7 @@ case $CASE in
   st_*) TERMINAL=st ;;
   mlterm_*) TERMINAL=mlterm ;;
   urxvt_*) TERMINAL=urxvt ;;
+  alacritty_*) TERMINAL=alacritty ;;
   *) echo "unknown case $CASE" >&2; exit 2 ;;
 esac
 for tool in Xvfb xdotool script python3 "$TERMINAL"; do need_tool "$tool"; done
@@ -98,6 +100,9 @@ case $CASE in
   st_*) st -g 80x25 -e sh "$E2E_DIR/run.sh" 2>"$E2E_DIR/terminal.log" & ;;
   mlterm_*) mlterm -g 80x25 -e sh "$E2E_DIR/run.sh" 2>"$E2E_DIR/terminal.log" & ;;
   urxvt_*) urxvt -geometry 80x25 -e sh "$E2E_DIR/run.sh" 2>"$E2E_DIR/terminal.log" & ;;
+  # Alacritty draws with OpenGL: Mesa's software renderer on Xvfb.
+  alacritty_*) LIBGL_ALWAYS_SOFTWARE=1 alacritty -o window.dimensions.columns=80 -o window.dimensions.lines=25 \
+    -e sh "$E2E_DIR/run.sh" 2>"$E2E_DIR/terminal.log" & ;;
 esac
 TERMINAL_PID=$!
 E2E_X_PIDS+=("$TERMINAL_PID")

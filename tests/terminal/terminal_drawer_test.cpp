@@ -41,11 +41,12 @@ struct Kind {
   bool style = true;    // answers DECRQSS for the cursor style
   bool synchronized = false;  // has mode 2026
   bool cursor = true;         // reports the cursor
+  bool late = false;          // tells a colour as it is when it gets round to answering (Alacritty)
 };
 
 const Kind kXterm{"xterm"};
 const Kind kSt{"st", false, true, true, Kind::FirstOnly, true, false};
-const Kind kAlacritty{"Alacritty 0.11", true, true, true, Kind::Dropped, true, false, true};
+const Kind kAlacritty{"Alacritty 0.11", true, true, true, Kind::Dropped, true, false, true, true, true};
 const Kind kMlterm{"mlterm", true, true, true, Kind::Each, false, false};
 const Kind kSetsIgnored{"answers the palette, takes no colour", true, true, false};
 const Kind kMute{"answers nothing", false, false, true, Kind::Each, true, false, false, false};
@@ -87,7 +88,16 @@ class FakeTerminal {
     }
   }
 
-  std::string TakeAnswers() { return std::exchange(answers_, {}); }
+  // A late terminal's colour answers say the colour as it is now, after all it was sent so far.
+  std::string TakeAnswers() {
+    std::string answers = std::exchange(answers_, {});
+    for (std::size_t at; (at = answers.find(kLate)) != std::string::npos;) {
+      const std::size_t index_at = answers.rfind(';', at - 1) + 1;
+      const int index = std::stoi(answers.substr(index_at, at - index_at));
+      answers.replace(at, kLate.size(), ";" + ColourText(palette_[static_cast<std::size_t>(index)]));
+    }
+    return answers;
+  }
   Rgb Entry(int i) const { return palette_[static_cast<std::size_t>(i)]; }
   Rgb UserEntry(int i) const { return 0x012345u + 0x030507u * static_cast<Rgb>(i); }
   int shape = 4;  // the user's: a steady underline
@@ -137,7 +147,9 @@ class FakeTerminal {
       const int index = std::stoi(fields[1 + 2 * k]);
       const std::string& value = fields[2 + 2 * k];
       if (value == "?") {
-        if (kind_.palette)
+        if (kind_.palette && kind_.late && index < 16)
+          answers_ += "\x1b]4;" + std::to_string(index) + std::string(kLate) + "\x1b\\";
+        else if (kind_.palette)
           answers_ += "\x1b]4;" + std::to_string(index) + ";" + ColourText(index < 16 ? palette_[static_cast<std::size_t>(index)] : 0x808080) + "\x1b\\";
       } else if (kind_.sets && index < 16) {
         palette_[static_cast<std::size_t>(index)] = Parse(value);
@@ -157,6 +169,8 @@ class FakeTerminal {
     }
     if (final == 'q' && parameters.ends_with(" ")) shape = std::stoi(std::string(parameters));
   }
+
+  static constexpr std::string_view kLate = ";(late)";
 
   Kind kind_;
   std::array<Rgb, 16> defaults_{};
@@ -263,7 +277,7 @@ TEST(TerminalDrawer, PinsThePaletteWhereItTakesAndGivesTheUsersBack) {
     EXPECT_TRUE(rig.drew_first);
     // Each colour in a sequence of its own.
     EXPECT_EQ(rig.terminal.Played().find("\x1b]4;0;rgb:00/00/00;"), std::string::npos);
-    if (c.kind.sets) {
+    if (c.kind.sets && c.kind.palette) {  // a terminal that never told its colours keeps them
       EXPECT_TRUE(PaletteIs(rig.terminal, true));
     }
     const std::string repaint = rig.Repaint();
@@ -276,7 +290,7 @@ TEST(TerminalDrawer, PinsThePaletteWhereItTakesAndGivesTheUsersBack) {
     }
     EXPECT_EQ(rig.terminal.shape, c.style_back ? 4 : 0);
     rig.setup.Resume();
-    if (c.kind.sets) {
+    if (c.kind.sets && c.kind.palette) {
       EXPECT_TRUE(PaletteIs(rig.terminal, true));
     }
 
