@@ -20,7 +20,10 @@ done
 # What the program sent so far (xterm's log), its escape sequences taken out; its end is what
 # a failure shows.
 sent() { sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$E2E_DIR/log" 2>/dev/null; }
-e2e_screen() { sent | tail -c 3000; }
+e2e_screen() {
+  sent | tail -c 3000
+  [ -s "$E2E_DIR/xterm.log" ] && { echo "--- xterm said:"; tail -20 "$E2E_DIR/xterm.log"; }
+}
 
 window_size() { xwininfo -id "$WINDOW" | sed -n 's/^ *-geometry \([0-9]*x[0-9]*\).*/\1/p'; }
 window_is() { [ "$(window_size)" = "$1" ]; }
