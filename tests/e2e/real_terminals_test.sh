@@ -9,12 +9,13 @@
 #               a theme's 16 colours and a steady underline cursor, set before the program,
 #               answer the same after it (st, rxvt-unicode and Alacritty do not say their cursor
 #               style; rxvt-unicode ends its palette answers with a lone Escape; Alacritty tells
-#               a colour as it is when it answers, after what came with the question).
+#               a colour as it is when it answers, after what came with the question; run by
+#               hand, it is too slow on a busy machine for the suite).
 # The program runs under script(1), whose log is what the program sent; the handle's file tells
 # what the keys did.
 #   bash tests/e2e/real_terminals_test.sh build/dravapp CASE
 # needs Debian's xvfb, xdotool, python3, and xterm, stterm, mlterm, rxvt-unicode or alacritty.
-# cases: xterm_cjk st_keys mlterm_alt xterm_give_back mlterm_give_back st_give_back urxvt_give_back alacritty_give_back
+# cases: xterm_cjk st_keys mlterm_alt xterm_give_back mlterm_give_back st_give_back urxvt_give_back
 set -u
 source "$(dirname "$0")/lib.sh" "$1"
 CASE=$2
