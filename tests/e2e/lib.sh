@@ -21,6 +21,9 @@ e2e_cleanup() {
   local i
   for ((i = ${#E2E_X_PIDS[@]} - 1; i >= 0; i--)); do kill "${E2E_X_PIDS[i]}" 2>/dev/null; done
   [ ${#E2E_X_PIDS[@]} -eq 0 ] || wait 2>/dev/null
+  # What ran in a terminal that is gone may live on (script(1) keeps its child's pty open
+  # after its own terminal hung up): whatever names the journey's folder goes with it.
+  [ ${#E2E_X_PIDS[@]} -eq 0 ] || pkill -f -- "$E2E_DIR/" 2>/dev/null
   e2e_tmux kill-server >/dev/null 2>&1
   rm -rf "$E2E_DIR"
 }
