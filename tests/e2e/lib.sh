@@ -66,9 +66,10 @@ e2e_pane() {
 }
 
 # A display of its own, in DISPLAY: Xvfb picks a free number and writes it to fd 3. A terminal
-# started on it joins E2E_X_PIDS.
+# started on it joins E2E_X_PIDS. Without -noreset the server resets whenever its last client
+# leaves, and a terminal connecting meanwhile (while a poll's xdotool has just left) is dropped.
 e2e_display() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$E2E_DIR/display" 2>"$E2E_DIR/xvfb.log" &
+  Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$E2E_DIR/display" 2>"$E2E_DIR/xvfb.log" &
   E2E_X_PIDS+=($!)
   e2e_poll "Xvfb did not start" grep -q '[0-9]' "$E2E_DIR/display"
   export DISPLAY=":$(tr -dc 0-9 <"$E2E_DIR/display")"

@@ -118,6 +118,7 @@ fi
 
 # The display is the terminal's alone: its window is the one with a name.
 find_window() {
+  kill -0 "$TERMINAL_PID" 2>/dev/null || e2e_fail "$TERMINAL ended before its window appeared"
   WINDOW=$(xdotool search --pid "$TERMINAL_PID" 2>/dev/null | tail -1)
   [ -n "$WINDOW" ] || WINDOW=$(xdotool search --onlyvisible --name . 2>/dev/null | tail -1)
   [ -n "$WINDOW" ]
