@@ -6,8 +6,10 @@ than the link's rate (so a thin link backs up in the pty as in a socket's buffer
 read reaches the terminal the one-way delay later; the terminal's answers and the user's keys
 take the same delay back. Every figure is on the terminal's clock: the first picture on screen
 after exec, the title's steps shown and their spacing, the hold as seen, the menu after exec,
-and a menu move on screen after the key was pressed. The terminal answers as xterm does, or
-nothing at all, or as st does (the cursor report, not the status query).
+and a menu move on screen after the key was pressed; then the ansi form's reveal and hold, the
+key prompt (a key pressed to the title's first frame) and the closing screen's reveal and hold.
+The terminal answers as xterm does, or nothing at all, or as st does (the cursor report, not
+the status query).
 
 Usage: link_matrix.py BINARY [--delays 0,50,150,300] [--rates 0,125000,7000,960] [--json FILE]
 """
@@ -198,31 +200,94 @@ def frames_of(arrivals):
     return out
 
 
-def title(link):
-    """The title's reveal as the terminal shows it."""
-    a = link.after(0)
-    end = next(i for i in range(1, len(a)) if a[i][0] - a[i - 1][0] >= HOLD_GAP_MS)
+def reveal(link, since, burst_queries=0):
+    """The reveal that reached the terminal after `since` (the start or a key), up to its hold:
+    the arrivals before the first gap of HOLD_GAP_MS or more. `burst_queries`: status queries
+    that came with the start-up questions rather than after a step. None if no hold was seen."""
+    a = link.after(since)
+    end = next((i for i in range(1, len(a)) if a[i][0] - a[i - 1][0] >= HOLD_GAP_MS), None)
+    if end is None:
+        return None
     shown = a[:end]
     frames = frames_of(shown)
     data = b"".join(d for _, d in shown)
     # Frames at the terminal: by the gaps between them where they come apart, by the status
-    # queries after them where a thin link runs them together (the burst's own two left out).
-    by_query = max(0, data.count(b"\x1b[5n") + data.count(b"\x1b8") - 2)
+    # queries after them where a thin link runs them together.
+    by_query = max(0, data.count(b"\x1b[5n") + data.count(b"\x1b8") - burst_queries)
     steps = max(len(frames), by_query) if link.terminal.kind != "none" else len(frames)
     times = [f[0] for f in frames]
     intervals = [b - a for a, b in zip(times, times[1:])]
     return {
-        "first_picture_ms": a[0][0] - link.exec_ms,
+        "first_bytes_ms": a[0][0] - since,
         "steps": min(steps, 25),
         "spacing_mean_ms": statistics.mean(intervals) if intervals else None,
         "spacing_max_dev_ms": max(abs(i - STEP_MS) for i in intervals) if intervals else None,
         "reveal_on_screen_ms": shown[-1][0] - shown[0][0],
         "hold_seen_ms": a[end][0] - a[end - 1][0],
-        "menu_ms": a[end][0] - link.exec_ms,
+        "next_screen_ms": a[end][0] - since,
     }
 
 
-def one(binary, delay, rate, terminal):
+def title(link):
+    """The title's reveal as the terminal shows it, from exec (the burst's own two queries left out)."""
+    r = reveal(link, link.exec_ms, burst_queries=2)
+    r["first_picture_ms"] = r.pop("first_bytes_ms")
+    r["menu_ms"] = r.pop("next_screen_ms")
+    return r
+
+
+def shown_text(data):
+    """What bytes write on screen, escape sequences and blanks taken out (a blank may be sent
+    as a cursor move)."""
+    return re.sub(rb"\x1b(?:\[[0-?]*[ -/]*[@-~]|\][^\x07\x1b]*(?:\x07|\x1b\\)|P[^\x1b]*\x1b\\|[()][ -~]|[ -/]*[0-~])|[ ]",
+                  b"", data)
+
+
+def settle(link, since, quiet_s):
+    """Run the link until the terminal has had nothing new for `quiet_s` after something came."""
+    def quiet():
+        a = link.after(since)
+        return bool(a) and now_ms() - a[-1][0] >= quiet_s * 1000.0
+    link.run(90, quiet)
+
+
+def after_the_title(link, delay, rate):
+    """The ansi form's reveal and hold, the key prompt and how long the key took to end it, and
+    the closing screen's reveal and hold, all on the terminal's clock."""
+    thin = rate and rate < 2000
+    result = {}
+    pressed = link.key(b"\r")
+    settle(link, pressed, HOLD_GAP_MS / 1000.0 + 1.0)
+    result["form"] = reveal(link, pressed)
+    link.run(0.5 + 2 * delay / 1000.0)
+    # Escape on each of the 14 fields, past the wait that tells a lone Escape from a sequence.
+    for _ in range(14):
+        link.key(b"\x1b")
+        link.run(0.15)
+    last = now_ms()
+    link.run(30 + (60 if thin else 0), lambda: b"akey" in shown_text(b"".join(d for _, d in link.after(last))))
+    link.run(1.0 + 2 * delay / 1000.0)
+    # The prompt ends at the end of the turn (4 frames, 800 ms) in which the key came: the
+    # title's first frame is the first after the key that is neither the prompt's line nor its
+    # spinner's one glyph.
+    def title_frame():
+        return next((t for t, d, _ in frames_of(link.after(pressed))
+                     if b"press" not in shown_text(d) and len(shown_text(d)) > 3), None)
+    pressed = link.key(b" ")
+    link.run(10 + (60 if thin else 0), lambda: title_frame() is not None)
+    first = title_frame()
+    result["key_prompt_ended_ms"] = None if first is None else first - pressed
+    result["key_prompt_turn_ms"] = None if first is None else first - pressed - 2 * delay
+    # The title again, its hold and the menu; then Escape to the closing screen and the end.
+    link.run(60, lambda: reveal(link, pressed) is not None)
+    link.run(0.5 + 2 * delay / 1000.0)
+    pressed = link.key(b"\x1b")
+    link.run(90)
+    result["closing"] = reveal(link, pressed)
+    return result
+
+
+def one(binary, delay, rate, terminal, later=True):
     scratch = tempfile.mkdtemp(prefix="dravapp-link-")
     link = Link(binary, scratch, delay, rate, terminal)
     try:
@@ -239,6 +304,8 @@ def one(binary, delay, rate, terminal):
             moves.append(got[0][0] - pressed if got else None)
             link.run(0.3 + 2 * delay / 1000.0 + (2.0 if rate and rate < 2000 else 0.0))
         result["menu_move_ms"] = moves
+        if later:
+            result.update(after_the_title(link, delay, rate))
         return result
     finally:
         link.close()
@@ -266,6 +333,36 @@ def table(runs):
     return "\n".join(out)
 
 
+def later_table(runs):
+    """The ansi form, the key prompt and the closing screen over the same links."""
+    out = ["| one-way delay | link | terminal | form: first bytes after Enter | form: steps shown | "
+           "form: step spacing, mean, max deviation | form: reveal on screen | form: hold seen | "
+           "key prompt: key to the title | of it beyond the round trip | closing: steps shown | "
+           "closing: step spacing, mean, max deviation | closing: reveal on screen | closing: hold seen |",
+           "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
+
+    def part(r):
+        if not r:
+            return ["no hold seen"] + [""] * 4 if r is None else [""] * 5
+        return ["%.0f ms" % r["first_bytes_ms"], "%d" % r["steps"],
+                "%s ms, %s ms" % (fmt(r["spacing_mean_ms"], "%.1f"), fmt(r["spacing_max_dev_ms"], "%.1f")),
+                "%.0f ms" % r["reveal_on_screen_ms"], "%.0f ms" % r["hold_seen_ms"]]
+    for r in runs:
+        if "error" in r or "form" not in r:
+            continue
+        form = part(r["form"])
+        closing = part(r["closing"])[1:]
+        out.append("| " + " | ".join([link_name(r), r["terminal"]] + form + [
+            fmt(r["key_prompt_ended_ms"]) + " ms", fmt(r["key_prompt_turn_ms"]) + " ms"] + closing) + " |")
+    return "\n".join(out)
+
+
+def link_name(r):
+    rate = r["rate"]
+    link = "unlimited" if not rate else ("%g kB/s" % (rate / 1000.0) if rate >= 1000 else "%d B/s" % rate)
+    return "%d ms | %s" % (r["delay"], link)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("binary")
@@ -286,6 +383,8 @@ def main():
         with open(args.json, "w") as f:
             json.dump(runs, f, indent=2)
     print(table(runs))
+    print()
+    print(later_table(runs))
 
 
 if __name__ == "__main__":
