@@ -47,8 +47,10 @@ class PageDrawer {
   virtual void LinkAnswered() = 0;
   // The terminal owes an answer to a question asked.
   virtual bool AnswerOwed() const { return false; }
-  // The link's least round trip as the answers measured it (zero: not known).
-  virtual Clock::duration RoundTrip() const { return {}; }
+  // How much of a wait for the screen (Behind) is the link's distance, which the next page
+  // travels too: the least round trip while answers end the wait (zero: not known, or the wait
+  // ends by the link's rate alone).
+  virtual Clock::duration DistanceInWait() const { return {}; }
   // Sends a drawing held back, when the link has room for it now.
   virtual void Poll() = 0;
   // Sends a drawing held back, whatever the link (the program ends).

@@ -99,7 +99,7 @@ class TerminalDrawer final : public TerminalDrawing {
     Poll();
   }
   bool AnswerOwed() const override { return (asked_ && !questions_.Ended()) || pacer_.AnswerOwed(); }
-  Clock::duration RoundTrip() const override { return pacer_.RoundTrip(); }
+  Clock::duration DistanceInWait() const override { return pacer_.DistanceInWait(); }
 
   // All in one burst, each question counted on the link: the width probe and a status query
   // whose answer soon tells the link's distance; the user's palette; the cursor's style,

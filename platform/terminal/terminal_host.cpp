@@ -110,7 +110,7 @@ class TerminalHost::Session final : private InputLink {
     if (!drawer_->Behind()) return;
     const Clock::time_point since = pump_.PcNow();
     pump_.WaitForAnswers([this] { return drawer_->Behind() && !too_small_; }, input);
-    waited_for_link_ += std::max(Clock::duration::zero(), pump_.PcNow() - since - drawer_->RoundTrip());
+    waited_for_link_ += std::max(Clock::duration::zero(), pump_.PcNow() - since - drawer_->DistanceInWait());
     pump_.Poll(input);  // what came before the answer
   }
   void Bell() override { drawer_->Bell(); }
@@ -188,7 +188,7 @@ class TerminalHost::Session final : private InputLink {
     pump_.WaitWhile([this] { return drawer_->Behind() && !too_small_; }, input);
     // The answer came back the link's distance after the terminal showed the page, and the next
     // page goes that distance too: only the time the link took beyond it stops the PC's clock.
-    waited_for_link_ += std::max(Clock::duration::zero(), pump_.PcNow() - since - drawer_->RoundTrip());
+    waited_for_link_ += std::max(Clock::duration::zero(), pump_.PcNow() - since - drawer_->DistanceInWait());
   }
   std::optional<std::size_t> Read(char* buffer, std::size_t size) override { return tty::Read(buffer, size); }
   void HangUp() override { GiveBackAndDie(SIGHUP); }

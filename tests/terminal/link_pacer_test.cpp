@@ -175,7 +175,10 @@ class FakeLink {
 // by a hold of 2 s, then a last page, driven as the terminal host drives the pacer: a page is
 // held while the link is behind and the latest one goes when it is not; a hold first waits
 // until the terminal has answered for the page, and the PC's clock stands still only for the
-// time the link took beyond its round trip. A start-up question goes first, with its query.
+// time the link took beyond its round trip (once paced by the rate alone, for the whole wait).
+// A start-up question goes first, with its query.
+// With `stops_asking`, no query follows the first hold (the closing screen leaves the
+// terminal's input for the shell): the second reveal and its hold are paced by the rate.
 struct RevealRun {
   int steps_shown[2] = {0, 0};
   double hold_seen_ms[2] = {0, 0};
@@ -186,7 +189,8 @@ struct RevealRun {
 };
 
 RevealRun RunReveals(milliseconds delay, double rate, FakeLink::Terminal terminal,
-               std::optional<std::pair<milliseconds, double>> rate_change = std::nullopt) {
+                     std::optional<std::pair<milliseconds, double>> rate_change = std::nullopt,
+                     bool stops_asking = false) {
   struct Page {
     int pc_ms;
     std::size_t bytes;
@@ -234,7 +238,8 @@ RevealRun RunReveals(milliseconds delay, double rate, FakeLink::Terminal termina
         if (!held && !pacer.Behind(now)) break;
         tick();
       }
-      stood += std::max(Clock::duration{}, now - began - pacer.RoundTrip());
+      stood += std::max(Clock::duration{}, now - began - pacer.DistanceInWait());
+      if (stops_asking && pages[k].reveal == 1) pacer.StopAsking();
     }
     while (now < Clock::time_point{} + milliseconds(pages[k].pc_ms) + stood) tick();
     held = k;
@@ -271,6 +276,7 @@ TEST(LinkPacer, PacesByTheLinksRateAndDistance) {
     double least_hold_ms, most_hold_ms;  // as seen
     double most_backlog_ms;              // behind the bytes before a write
     std::optional<std::pair<milliseconds, double>> rate_change = std::nullopt;
+    bool stops_asking = false;
   };
   const Case cases[] = {
       {"near and wide", 0, 0, {}, 25, 25, 1995, 2005, 0},
@@ -283,11 +289,16 @@ TEST(LinkPacer, PacesByTheLinksRateAndDistance) {
       {"far, no answers", 150, 0, {false}, 25, 25, 1995, 2005, 0},
       {"answers stop mid-session", 50, 0, {true, milliseconds(600)}, 25, 25, 1995, 7100, 0},
       {"125 kB/s, then 7 kB/s", 50, 125000, {}, 5, 25, 1950, 3000, 1000, std::pair{milliseconds(2000), 7000.0}},
+      // Once queries stop (the closing screen), a hold waits only until the bytes have left: the
+      // page still travels the distance, and the next one will. The first reveal of these is
+      // the cases above.
+      {"far and thin (960 B/s), no queries after the first hold", 150, 960, {}, 1, 6, 1950, 2350, 6000, std::nullopt, true},
+      {"far at 7 kB/s, no queries after the first hold", 300, 7000, {}, 5, 25, 1950, 2100, 1000, std::nullopt, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const RevealRun run = RunReveals(milliseconds(c.delay_ms), c.rate, c.terminal, c.rate_change);
-    for (int reveal = 0; reveal < 2; ++reveal) {
+    const RevealRun run = RunReveals(milliseconds(c.delay_ms), c.rate, c.terminal, c.rate_change, c.stops_asking);
+    for (int reveal = c.stops_asking ? 1 : 0; reveal < 2; ++reveal) {
       SCOPED_TRACE(reveal);
       EXPECT_GE(run.steps_shown[reveal], c.least_steps);
       EXPECT_LE(run.steps_shown[reveal], c.most_steps);
