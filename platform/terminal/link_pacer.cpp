@@ -155,10 +155,15 @@ void LinkPacer::Count(std::size_t bytes, Clock::time_point now) {
 void LinkPacer::AskWith(std::string query) {
   query_ = std::move(query);
   state_ = State::Unheard;
+  // The first new query asks for everything not answered for yet, from the first write it
+  // covers: its answer measures the link's rate at once, as the first answer to the old query
+  // would have, where frames too small to measure one each would leave the rate unknown and
+  // every frame held while one is in flight.
+  const std::optional<Clock::time_point> first =
+      !asked_.empty() ? std::optional(asked_.front().at) : first_unasked_write_;
   asked_.clear();
-  delivered_ = sent_;
-  unasked_bytes_ = 0;
-  first_unasked_write_.reset();
+  unasked_bytes_ = sent_ - delivered_;
+  first_unasked_write_ = unasked_bytes_ != 0 ? first : std::nullopt;
   last_answer_.reset();
 }
 

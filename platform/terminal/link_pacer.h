@@ -65,7 +65,7 @@ class LinkPacer {
   void Count(std::size_t bytes, Clock::time_point now);
   // Frames are followed by `query` from now on, a question the terminal answers where it does
   // not answer the status query; its answers come to Answered. Waits for them as for a
-  // terminal not heard yet.
+  // terminal not heard yet; the first one asks for everything not answered for so far.
   void AskWith(std::string query);
   const std::string& Query() const { return query_; }
   // No more queries from now on: frames are paced by the measured rate, or not at all when

@@ -53,6 +53,32 @@ TEST(LinkPacer, ATerminalThatNeverAnswersIsNotWaitedFor) {
   EXPECT_EQ(LinkPacer(false).Wrap(kFrame, t0), kFrame);
 }
 
+// A terminal that answers another question and not the status query (st: the cursor report)
+// is asked that one once the start-up questions tell so. Its first answer covers everything
+// sent before it, so the link's rate is known at once: a reveal's small frames 300 ms away are
+// never held, where an unknown rate would hold each while one is in flight.
+TEST(LinkPacer, AQuestionAskedInsteadMeasuresTheLinkFromItsFirstAnswer) {
+  LinkPacer pacer(true);
+  const Clock::time_point t0{};
+  const std::string cursor_query = "\x1b[6n";
+  EXPECT_TRUE(Asks(pacer.Wrap(std::string(3000, 'x'), t0)));  // the first picture; never answered
+  for (int ms = 50; ms < 600; ms += 50) EXPECT_TRUE(pacer.MaySend(t0 + milliseconds(ms)));
+  pacer.AskWith(cursor_query);
+  std::deque<Clock::time_point> answers_due;  // each query answered 300 ms after it went
+  for (int ms = 600; ms <= 1800; ms += 50) {
+    const Clock::time_point now = t0 + milliseconds(ms);
+    while (!answers_due.empty() && answers_due.front() <= now) {
+      pacer.Answered(answers_due.front());
+      answers_due.pop_front();
+    }
+    EXPECT_TRUE(pacer.MaySend(now)) << ms;
+    if (ms > 900) EXPECT_GT(pacer.MeasuredRate(), 0) << ms;
+    const std::string sent = pacer.Wrap(std::string(120, 'x'), now);
+    ASSERT_TRUE(sent.ends_with(cursor_query)) << ms;
+    answers_due.push_back(now + milliseconds(300));
+  }
+}
+
 // Once queries stop, frames are paced by the fastest rate the answers measured.
 TEST(LinkPacer, WithoutQueriesFramesArePacedByTheMeasuredRate) {
   struct Case {
