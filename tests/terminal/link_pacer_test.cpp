@@ -72,7 +72,9 @@ TEST(LinkPacer, AQuestionAskedInsteadMeasuresTheLinkFromItsFirstAnswer) {
       answers_due.pop_front();
     }
     EXPECT_TRUE(pacer.MaySend(now)) << ms;
-    if (ms > 900) EXPECT_GT(pacer.MeasuredRate(), 0) << ms;
+    if (ms > 900) {
+      EXPECT_GT(pacer.MeasuredRate(), 0) << ms;
+    }
     const std::string sent = pacer.Wrap(std::string(120, 'x'), now);
     ASSERT_TRUE(sent.ends_with(cursor_query)) << ms;
     answers_due.push_back(now + milliseconds(300));
