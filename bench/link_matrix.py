@@ -271,8 +271,10 @@ def after_the_title(link, delay, rate):
     # title's first frame is the first after the key that is neither the prompt's line nor its
     # spinner's one glyph.
     def title_frame():
-        return next((t for t, d, _ in frames_of(link.after(pressed))
-                     if b"press" not in shown_text(d) and len(shown_text(d)) > 3), None)
+        # Arrivals that show nothing (a query sent as the turn ended) are left out, so that one
+        # just before the title's first bytes does not make them look early.
+        shown = [(t, d) for t, d in link.after(pressed) if shown_text(d)]
+        return next((t for t, d, _ in frames_of(shown) if b"press" not in shown_text(d) and len(shown_text(d)) > 3), None)
     pressed = link.key(b" ")
     link.run(10 + (60 if thin else 0), lambda: title_frame() is not None)
     first = title_frame()
