@@ -38,52 +38,9 @@ LINK_TICK_MS = 2.0
 # own overhead between reads does not slow the link.
 LINK_BURST_MS = 10.0
 
-QUERIES = rb"\x1b\[5n|\x1b\[6n|\x1b\]4;([0-9]+);([^\x1b\x07]*)\x1b\\|\x1bP\$q q\x1b\\|\x1b\[\?2026\$p"
 
 
 now_ms = pty_bench.now_ms
-
-
-class Terminal:
-    """What answers at the far end: 'xterm', 'st' (no status answers) or 'none'."""
-
-    def __init__(self, kind):
-        self.kind = kind
-        self.colours = {}
-        self.tail = b""
-        self.stream = 0
-        self.answered_to = 0
-
-    def answers(self, data):
-        seen = self.tail + data
-        start = self.stream - len(self.tail)
-        self.stream += len(data)
-        self.tail = seen[-64:]
-        out = b""
-        for match in re.finditer(QUERIES, seen):
-            if start + match.end() <= self.answered_to:
-                continue
-            self.answered_to = start + match.end()
-            if self.kind == "none":
-                continue
-            query = match.group()
-            if query == b"\x1b[5n":
-                if self.kind != "st":
-                    out += b"\x1b[0n"
-            elif query == b"\x1b[6n":
-                out += b"\x1b[2;2R"
-            elif query.startswith(b"\x1b]4;"):
-                index, colour = match.group(1), match.group(2)
-                if colour != b"?":
-                    self.colours[index] = colour
-                else:
-                    out += b"\x1b]4;" + index + b";" + self.colours.get(index, b"rgb:ffff/ffff/ffff") + b"\x1b\\"
-            elif query.startswith(b"\x1bP"):
-                if self.kind != "st":
-                    out += b"\x1bP1$r2 q\x1b\\"
-            elif self.kind != "st":
-                out += b"\x1b[?2026;0$y"
-        return out
 
 
 class Link:
@@ -91,9 +48,8 @@ class Link:
         self.pid, self.fd, self.exec_ms = pty_bench.spawn(binary, cwd)
         self.delay = delay_ms
         self.rate = rate
-        self.terminal = Terminal(terminal)
-        self.tokens = 0.0
-        self.refilled = now_ms()
+        self.terminal = pty_bench.PlayedTerminal(terminal)
+        self.bucket = pty_bench.TokenBucket(rate, LINK_BURST_MS) if rate else None
         self.arrivals = []  # (ms on the terminal, bytes)
         self.in_flight = []  # heap of (arrival ms, seq, bytes) towards the terminal
         self.back = []       # heap of (ms, seq, bytes) towards the program
@@ -117,7 +73,7 @@ class Link:
             while self.in_flight and self.in_flight[0][0] <= t:
                 at, _, data = heapq.heappop(self.in_flight)
                 self.arrivals.append((at, data))
-                answer = self.terminal.answers(data)
+                answer = b"".join(self.terminal.answers(data))
                 if answer:
                     self.schedule(self.back, at + self.delay, answer)
             while self.back and self.back[0][0] <= t:
@@ -136,15 +92,10 @@ class Link:
             wake = [h[0][0] for h in (self.in_flight, self.back) if h]
             size = 65536
             timeout = min(wake) - t if wake else 100.0
-            if self.rate:
-                self.tokens = min(self.tokens + (t - self.refilled) * self.rate / 1000.0,
-                                  max(1.0, self.rate * LINK_BURST_MS / 1000.0))
-                self.refilled = t
-                if self.tokens < 1.0:
+            if self.bucket:
+                size = self.bucket.room(t)
+                if size == 0:
                     timeout = min(timeout, LINK_TICK_MS)
-                    size = 0
-                else:
-                    size = int(self.tokens)
             if end is not None:
                 timeout = min(timeout, end - t)
             timeout = max(0.0, timeout)
@@ -161,8 +112,8 @@ class Link:
             if not data:
                 self.ended = True
                 continue
-            if self.rate:
-                self.tokens -= len(data)
+            if self.bucket:
+                self.bucket.took(len(data))
             self.schedule(self.in_flight, now_ms() + self.delay, data)
 
     def after(self, since):

@@ -67,20 +67,88 @@ def spawn(binary, cwd):
     return pid, fd, exec_ms
 
 
+class PlayedTerminal:
+    """What answers the program's queries, once it has read them: "xterm" answers all of them;
+    "st" the cursor report and the palette, not the status query, the cursor style or the
+    synchronized-output mode; "none" nothing. With `palette` False no palette query is
+    answered, as tmux 3.3 does."""
+
+    def __init__(self, kind="xterm", palette=True):
+        self.kind = kind
+        self.palette = palette
+        self.colours = {}  # palette entries the program set
+        self.tail = b""
+        self.stream = 0
+        self.answered_to = 0
+
+    def answers(self, data):
+        """The answers to the queries `data` completes, in the order asked."""
+        # Queries cut between reads are put together with the tail of the reads before; each is
+        # answered once, by where it ends in the stream.
+        seen = self.tail + data
+        start = self.stream - len(self.tail)
+        self.stream += len(data)
+        self.tail = seen[-64:]
+        out = []
+        for match in re.finditer(QUERIES, seen):
+            if start + match.end() <= self.answered_to:
+                continue
+            self.answered_to = start + match.end()
+            if self.kind == "none":
+                continue
+            query = match.group()
+            if query == STATUS_QUERY:
+                if self.kind != "st":
+                    out.append(STATUS_ANSWER)
+            elif query == CURSOR_QUERY:
+                # Start-up draws one block at row 2, column 1 and asks where the cursor went:
+                # a terminal that draws it one cell wide answers column 2.
+                out.append(b"\x1b[2;2R")
+            elif query.startswith(b"\x1b]4;"):
+                index, colour = match.group(1), match.group(2)
+                if colour != b"?":
+                    self.colours[index] = colour  # the program sets an entry
+                elif self.palette:  # answered in the order asked, as a terminal does
+                    out.append(b"\x1b]4;" + index + b";" + self.colours.get(index, b"rgb:ffff/ffff/ffff") + b"\x1b\\")
+            elif self.kind == "st":
+                continue
+            elif query.startswith(b"\x1bP"):
+                out.append(b"\x1bP1$r2 q\x1b\\")  # a steady block
+            else:
+                out.append(b"\x1b[?2026;0$y")  # xterm has no synchronized output
+        return out
+
+
+class TokenBucket:
+    """A link's rate as a token bucket: the bytes that may be taken now, refilled at `rate` bytes
+    a second and held up to `burst_ms` of them."""
+
+    def __init__(self, rate, burst_ms):
+        self.rate = rate
+        self.burst_ms = burst_ms
+        self.tokens = 0.0
+        self.refilled_ms = now_ms()
+
+    def room(self, t):
+        """Whole bytes that may be taken at `t` (0: not even one)."""
+        self.tokens = min(self.tokens + (t - self.refilled_ms) * self.rate / 1000.0,
+                          max(1.0, self.rate * self.burst_ms / 1000.0))
+        self.refilled_ms = t
+        return int(self.tokens) if self.tokens >= 1.0 else 0
+
+    def took(self, size):
+        self.tokens -= size
+
+
 class Program:
     """The program on the child side of a pty, its output logged as (ms, bytes)."""
 
     def __init__(self, binary, cwd, rate=None, palette=True):
         self.pid, self.fd, self.exec_ms = spawn(binary, cwd)
-        self.palette = palette  # answers palette queries (OSC 4) as xterm does
+        self.terminal = PlayedTerminal("xterm", palette)
         self.rate = rate  # bytes a second the reader takes, as a slow link would; None: all at once
-        self.tokens = 0.0
-        self.refilled_ms = now_ms()
+        self.link = None if rate is None else TokenBucket(rate, LINK_TICK_MS)
         self.log = []
-        self.unanswered_tail = b""
-        self.colours = {}  # palette entries the program set
-        self.stream_bytes = 0
-        self.answered_to = 0
         self.ended = False
         self.rusage = None
         self.status = None
@@ -95,14 +163,10 @@ class Program:
             size = 65536
             if self.rate is not None:
                 # A slow link: the bytes come at `rate`, a little every LINK_TICK_MS.
-                t = now_ms()
-                self.tokens = min(self.tokens + (t - self.refilled_ms) * self.rate / 1000.0,
-                                  max(1.0, self.rate * LINK_TICK_MS / 1000.0))
-                self.refilled_ms = t
-                if self.tokens < 1.0:
+                size = self.link.room(now_ms())
+                if size == 0:
                     time.sleep(min(LINK_TICK_MS / 1000.0, left if left is not None else 1.0))
                     continue
-                size = int(self.tokens)
             ready, _, _ = select.select([self.fd], [], [], left if self.rate is None else
                                         min(LINK_TICK_MS / 1000.0, left if left is not None else 1.0))
             if not ready:
@@ -111,8 +175,8 @@ class Program:
                 data = os.read(self.fd, size)
             except OSError:
                 data = b""
-            if self.rate is not None:
-                self.tokens -= len(data)
+            if self.link is not None:
+                self.link.took(len(data))
             if not data:
                 self.ended = True
                 return
@@ -123,36 +187,8 @@ class Program:
 
     def answer_queries(self, data):
         """Answers the program's queries as xterm does, once it has read them."""
-        # Queries cut between reads are put together with the tail of the reads before; each is
-        # answered once, by where it ends in the stream.
-        seen = self.unanswered_tail + data
-        start = self.stream_bytes - len(self.unanswered_tail)
-        self.stream_bytes += len(data)
-        self.unanswered_tail = seen[-64:]
-        for match in re.finditer(QUERIES, seen):
-            if start + match.end() <= self.answered_to:
-                continue
-            self.answered_to = start + match.end()
-            query = match.group()
-            answer = b""
-            if query == STATUS_QUERY:
-                answer = STATUS_ANSWER
-            elif query == CURSOR_QUERY:
-                # Start-up draws one block at row 2, column 1 and asks where the cursor went:
-                # a terminal that draws it one cell wide answers column 2.
-                answer = b"\x1b[2;2R"
-            elif query.startswith(b"\x1b]4;"):
-                index, colour = match.group(1), match.group(2)
-                if colour != b"?":
-                    self.colours[index] = colour  # the program sets an entry
-                elif self.palette:  # answered in the order asked, as a terminal does
-                    answer = b"\x1b]4;" + index + b";" + self.colours.get(index, b"rgb:ffff/ffff/ffff") + b"\x1b\\"
-            elif query.startswith(b"\x1bP"):
-                answer = b"\x1bP1$r2 q\x1b\\"  # a steady block
-            else:
-                answer = b"\x1b[?2026;0$y"  # xterm has no synchronized output
-            if answer:
-                self.answer(answer)
+        for answer in self.terminal.answers(data):
+            self.answer(answer)
 
     def answer(self, answer):
         os.write(self.fd, answer)
