@@ -59,9 +59,13 @@ bool IsAnswer(const TerminalEvent& event) {
 
 }  // namespace
 
+bool InputPump::IsInput(const TerminalEvent& event) const {
+  return !IsAnswer(event) && !(std::holds_alternative<MouseReport>(event) && !mouse_);
+}
+
 bool InputPump::InputQueued() const {
   for (const TerminalEvent& event : events_)
-    if (!IsAnswer(event) && !(std::holds_alternative<MouseReport>(event) && !mouse_)) return true;
+    if (IsInput(event)) return true;
   return false;
 }
 
@@ -106,7 +110,7 @@ bool InputPump::Deliver(PcInput& input) {
   std::size_t handed = 0;
   for (; handed < events_.size() && !wait_for_look_; ++handed) {
     const TerminalEvent& event = events_[handed];
-    if (answers_only_ && !IsAnswer(event) && !(std::holds_alternative<MouseReport>(event) && !mouse_)) break;
+    if (answers_only_ && IsInput(event)) break;
     if (const auto* key = std::get_if<KeyStroke>(&event)) {
       input.PushKey(*key);
       delivered = true;

@@ -110,7 +110,7 @@ class TerminalHost::Session final : private InputLink {
     if (!drawer_->Behind()) return;
     const Clock::time_point since = pump_.PcNow();
     pump_.WaitForAnswers([this] { return drawer_->Behind() && !too_small_; }, input);
-    waited_for_link_ += std::max(Clock::duration::zero(), pump_.PcNow() - since - drawer_->DistanceInWait());
+    StoodStillSince(since);
     pump_.Poll(input);  // what came before the answer
   }
   void Bell() override { drawer_->Bell(); }
@@ -186,8 +186,13 @@ class TerminalHost::Session final : private InputLink {
     if (!drawer_->Behind()) return;
     const Clock::time_point since = pump_.PcNow();
     pump_.WaitWhile([this] { return drawer_->Behind() && !too_small_; }, input);
-    // The answer came back the link's distance after the terminal showed the page, and the next
-    // page goes that distance too: only the time the link took beyond it stops the PC's clock.
+    StoodStillSince(since);
+  }
+  // After a wait for the screen that began at `since`: the answer came back the link's
+  // distance after the terminal showed the page, and the next page goes that distance too, so
+  // only the time the link took beyond it stops the PC's clock (once paced by the rate, the
+  // whole wait: it ends as the bytes leave).
+  void StoodStillSince(Clock::time_point since) {
     waited_for_link_ += std::max(Clock::duration::zero(), pump_.PcNow() - since - drawer_->DistanceInWait());
   }
   std::optional<std::size_t> Read(char* buffer, std::size_t size) override { return tty::Read(buffer, size); }
