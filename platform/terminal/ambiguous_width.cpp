@@ -13,6 +13,9 @@ std::string_view AmbiguousWidthProbe() { return "\x1b[2;1H\xe2\x96\x88\x1b[6n\x1
 
 bool IsAmbiguousWidthAnswer(int row) { return row == kRow; }
 
-bool AnswerSaysWide(int row, int column) { return IsAmbiguousWidthAnswer(row) && column > 2; }
+WidthVerdict VerdictOf(int row, int column) {
+  if (!IsAmbiguousWidthAnswer(row)) return WidthVerdict::Unknown;
+  return column > 2 ? WidthVerdict::Wide : WidthVerdict::Narrow;
+}
 
 }  // namespace dravapp

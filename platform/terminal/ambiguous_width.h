@@ -3,6 +3,7 @@
 // frames of the PC's pictures are such characters, so such a terminal tears the pictures apart.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace dravapp {
@@ -12,9 +13,12 @@ namespace dravapp {
 // row cleared again (the first frame draws over it anyway).
 std::string_view AmbiguousWidthProbe();
 
+// What the answer said: the block took one cell (Narrow) or two (Wide); Unknown until it came.
+enum class WidthVerdict : std::uint8_t { Unknown, Narrow, Wide };
+
 // Whether a cursor report at `row` is the answer (the block's row).
 bool IsAmbiguousWidthAnswer(int row);
-// Whether the answer, the cursor at `row` and `column`, says the block took two cells.
-bool AnswerSaysWide(int row, int column);
+// What the answer, the cursor at `row` and `column`, says.
+WidthVerdict VerdictOf(int row, int column);
 
 }  // namespace dravapp

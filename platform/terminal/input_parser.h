@@ -89,8 +89,19 @@ struct ModeReport {
   int state;
   friend bool operator==(const ModeReport&, const ModeReport&) = default;
 };
-using TerminalEvent = std::variant<KeyStroke, BreakKey, RefusedKey, MouseReport, StatusReport, PaletteReport, CursorReport,
-                                   CursorShapeReport, ModeReport>;
+// The terminal's answers to the program's questions. A new answer is one alternative here and
+// one place in the parser that emits it: the pump hands every answer on as it is, in one call
+// (InputLink::Answered), and only the code that asked looks inside.
+using TerminalAnswer = std::variant<StatusReport, PaletteReport, CursorReport, CursorShapeReport, ModeReport>;
+// What the terminal sends: input for the PC, or an answer.
+using TerminalEvent = std::variant<KeyStroke, BreakKey, RefusedKey, MouseReport, TerminalAnswer>;
+
+// The answer of kind `A` that `event` is, or nullptr.
+template <typename A>
+const A* AnswerIf(const TerminalEvent& event) {
+  const auto* answer = std::get_if<TerminalAnswer>(&event);
+  return answer ? std::get_if<A>(answer) : nullptr;
+}
 
 class TerminalInput {
  public:

@@ -49,18 +49,8 @@ void InputPump::WaitForAnswers(const std::function<bool()>& condition, PcInput& 
   answers_only_ = false;
 }
 
-namespace {
-
-bool IsAnswer(const TerminalEvent& event) {
-  return std::holds_alternative<StatusReport>(event) || std::holds_alternative<PaletteReport>(event) ||
-         std::holds_alternative<CursorReport>(event) || std::holds_alternative<CursorShapeReport>(event) ||
-         std::holds_alternative<ModeReport>(event);
-}
-
-}  // namespace
-
 bool InputPump::IsInput(const TerminalEvent& event) const {
-  return !IsAnswer(event) && !(std::holds_alternative<MouseReport>(event) && !mouse_);
+  return !std::holds_alternative<TerminalAnswer>(event) && !(std::holds_alternative<MouseReport>(event) && !mouse_);
 }
 
 bool InputPump::InputQueued() const {
@@ -120,16 +110,8 @@ bool InputPump::Deliver(PcInput& input) {
     } else if (std::holds_alternative<RefusedKey>(event)) {
       input.PushKey(kRefusedKeyStroke);
       delivered = true;
-    } else if (std::holds_alternative<StatusReport>(event)) {
-      link_.StatusReported();
-    } else if (const auto* palette = std::get_if<PaletteReport>(&event)) {
-      link_.PaletteReported(palette->index, palette->colour.String());
-    } else if (const auto* cursor = std::get_if<CursorReport>(&event)) {
-      link_.CursorReported(cursor->row, cursor->column);
-    } else if (const auto* shape = std::get_if<CursorShapeReport>(&event)) {
-      link_.CursorShapeReported(shape->shape);
-    } else if (const auto* mode = std::get_if<ModeReport>(&event)) {
-      link_.ModeReported(mode->mode, mode->state);
+    } else if (const auto* answer = std::get_if<TerminalAnswer>(&event)) {
+      link_.Answered(*answer);
     } else if (const auto* report = std::get_if<MouseReport>(&event); report && mouse_) {
       if (report->action == MouseReport::Action::Release && link_.Now() < click_ends_) break;
       if (report->action == MouseReport::Action::Press && pointer_.Moves(*report)) {

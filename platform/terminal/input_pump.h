@@ -39,13 +39,8 @@ class InputLink {
   virtual bool HoldsPc() = 0;
   // The terminal has gone: end the program as a hang-up does (the real link does not return).
   virtual void HangUp() = 0;
-  // The terminal answered a status query, a palette query, a cursor report, a request for the
-  // cursor's style, a mode's query.
-  virtual void StatusReported() {}
-  virtual void PaletteReported(int /*index*/, const std::string& /*colour*/) {}
-  virtual void CursorReported(int /*row*/, int /*column*/) {}
-  virtual void CursorShapeReported(int /*shape*/) {}
-  virtual void ModeReported(int /*mode*/, int /*state*/) {}
+  // The terminal answered one of the program's questions, whichever it was.
+  virtual void Answered(const TerminalAnswer& /*answer*/) {}
   // The terminal owes an answer to a question: a sequence cut across reads may be its tail.
   virtual bool AnswerOwed() { return false; }
 };

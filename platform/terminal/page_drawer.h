@@ -9,7 +9,9 @@
 #include <string>
 
 #include "platform/pc/text_page.h"
+#include "platform/terminal/ambiguous_width.h"
 #include "platform/terminal/colours.h"
+#include "platform/terminal/input_parser.h"
 
 namespace dravapp {
 
@@ -43,8 +45,6 @@ class PageDrawer {
   // Pacing to a slow link: a drawing may be held back while the terminal has not taken the
   // last one, and goes, as the latest page, when it has.
   using Clock = std::chrono::steady_clock;
-  // The terminal has answered a status query.
-  virtual void LinkAnswered() = 0;
   // The terminal owes an answer to a question asked.
   virtual bool AnswerOwed() const { return false; }
   // How much of a wait for the screen (Behind) is the link's distance, which the next page
@@ -67,12 +67,11 @@ class PageDrawer {
   // The questions to the terminal at start-up, sent at once, before the first drawing, which
   // waits for none of their answers. The answers come as input, whenever they come.
   virtual void AskAtStart() = 0;
-  virtual void PaletteAnswered(int index, const std::string& colour) = 0;
-  // A cursor report; true when it is the start-up answer and says the terminal draws
-  // ambiguous-width characters two cells wide.
-  virtual bool CursorAnswered(int row, int column) = 0;
-  virtual void CursorShapeAnswered(int shape) = 0;
-  virtual void ModeAnswered(int mode, int state) = 0;
+  // An answer of the terminal's to any of the drawer's questions (the start-up questions, the
+  // link's queries), as the input pump hands it on.
+  virtual void Answered(const TerminalAnswer& answer) = 0;
+  // What the answer to the width probe said, once it came.
+  virtual WidthVerdict Width() const = 0;
   // Where the terminal has no screen of its own to come back to, the page stays on it after
   // the program: the bytes that leave the cursor on the line under it. Nothing otherwise.
   virtual std::optional<std::string> StaysOnScreen() const = 0;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include <termios.h>
 #include <unistd.h>
@@ -90,7 +91,16 @@ class TerminalDrawer final : public TerminalDrawing {
 
   void Bell() override { link_.write(caps_.bel.empty() ? std::string("\a") : caps_.bel); }
 
-  void LinkAnswered() override {
+  void Answered(const TerminalAnswer& answer) override {
+    if (std::holds_alternative<StatusReport>(answer)) LinkAnswered();
+    if (const auto* palette = std::get_if<PaletteReport>(&answer)) PaletteAnswered(palette->index, palette->colour.String());
+    if (const auto* cursor = std::get_if<CursorReport>(&answer)) CursorAnswered(cursor->row, cursor->column);
+    if (const auto* shape = std::get_if<CursorShapeReport>(&answer)) questions_.CursorShapeAnswered(shape->shape);
+    if (const auto* mode = std::get_if<ModeReport>(&answer)) questions_.ModeAnswered(mode->mode, mode->state);
+  }
+  WidthVerdict Width() const override { return width_; }
+
+  void LinkAnswered() {
     ++status_answers_;
     pacer_.Answered(link_.now());
     // The second status answer follows the last start-up question's, unless the pin went out
@@ -118,25 +128,20 @@ class TerminalDrawer final : public TerminalDrawing {
     if (palette) SetDrawnDepth(ColourDepth::Sixteen);
     link_.write(pacer_.Wrap(StartQuestions::After(), asked_at_));
   }
-  void PaletteAnswered(int index, const std::string& colour) override {
+  void PaletteAnswered(int index, const std::string& colour) {
     questions_.PaletteAnswered(index, colour);
     if (questions_.Ended()) return;
     if (index == 15 && !palette_step_) PinPalette();
     else if (palette_step_ && questions_.Checked()) EndQuestions();
   }
-  bool CursorAnswered(int row, int column) override {
-    if (!width_answered_ && IsAmbiguousWidthAnswer(row)) {
-      width_answered_ = true;
-      return AnswerSaysWide(row, column);
-    }
-    if (pacer_.Query() == kCursorQuery) {
+  void CursorAnswered(int row, int column) {
+    if (width_ == WidthVerdict::Unknown && IsAmbiguousWidthAnswer(row)) {
+      width_ = VerdictOf(row, column);
+    } else if (pacer_.Query() == kCursorQuery) {
       pacer_.Answered(link_.now());
       Poll();
     }
-    return false;
   }
-  void CursorShapeAnswered(int shape) override { questions_.CursorShapeAnswered(shape); }
-  void ModeAnswered(int mode, int state) override { questions_.ModeAnswered(mode, state); }
 
   void Poll() override {
     const Clock::time_point now = link_.now();
@@ -203,7 +208,7 @@ class TerminalDrawer final : public TerminalDrawing {
     if (!palette_step_ || !questions_.Pinned()) SetDrawnDepth(depth_);
     if (release_step_) setup_.SetCrashBytes(*release_step_, CrashRelease());
     // It reported the cursor but never its status (st): paced by cursor reports from now on.
-    if (status_answers_ == 0 && width_answered_ && caps_.ansi_sgr) pacer_.AskWith(std::string(kCursorQuery));
+    if (status_answers_ == 0 && width_ != WidthVerdict::Unknown && caps_.ansi_sgr) pacer_.AskWith(std::string(kCursorQuery));
   }
 
   // Draws in `depth` from the next frame on, all of the page again when it changes.
@@ -235,7 +240,7 @@ class TerminalDrawer final : public TerminalDrawing {
   bool asked_ = false;
   Clock::time_point asked_at_{};
   int status_answers_ = 0;
-  bool width_answered_ = false;
+  WidthVerdict width_ = WidthVerdict::Unknown;
   std::optional<std::size_t> palette_step_;  // in the set-up
   std::shared_ptr<std::string> palette_back_ = std::make_shared<std::string>();
   std::optional<std::size_t> release_step_;

@@ -154,13 +154,10 @@ class TerminalHost::Session final : private InputLink {
     drawer_->Poll();
     return woke;
   }
-  void StatusReported() override { drawer_->LinkAnswered(); }
-  void PaletteReported(int index, const std::string& colour) override { drawer_->PaletteAnswered(index, colour); }
-  void CursorReported(int row, int column) override {
-    if (drawer_->CursorAnswered(row, column)) RefuseWide();
+  void Answered(const TerminalAnswer& answer) override {
+    drawer_->Answered(answer);
+    if (drawer_->Width() == WidthVerdict::Wide) RefuseWide();
   }
-  void CursorShapeReported(int shape) override { drawer_->CursorShapeAnswered(shape); }
-  void ModeReported(int mode, int state) override { drawer_->ModeAnswered(mode, state); }
   bool AnswerOwed() override { return drawer_->AnswerOwed(); }
 
   // The first frame, at the first wait: the start-up questions went just before it, and it

@@ -100,9 +100,9 @@ TEST(AmbiguousWidth, WideTerminalIsCaughtAndNarrowOneIsNot) {
     int answers = 0;
     std::size_t keys = 0;
     for (const TerminalEvent& event : events) {
-      if (const auto* report = std::get_if<CursorReport>(&event)) {
+      if (const auto* report = AnswerIf<CursorReport>(event)) {
         ASSERT_TRUE(IsAmbiguousWidthAnswer(report->row));
-        EXPECT_EQ(AnswerSaysWide(report->row, report->column), c.wide);
+        EXPECT_EQ(VerdictOf(report->row, report->column), c.wide ? WidthVerdict::Wide : WidthVerdict::Narrow);
         ++answers;
       } else {
         EXPECT_TRUE(std::holds_alternative<KeyStroke>(event));

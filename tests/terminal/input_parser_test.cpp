@@ -279,7 +279,7 @@ TEST(TerminalInputPending, AnAnswerCutAnywhereWaitsForItsRest) {
       parser.Feed(answer.substr(cut), events);
       EXPECT_FALSE(parser.Pending());
       ASSERT_EQ(events.size(), 1u);
-      EXPECT_TRUE(std::holds_alternative<StatusReport>(events[0]) || std::holds_alternative<PaletteReport>(events[0]));
+      EXPECT_TRUE(AnswerIf<StatusReport>(events[0]) || AnswerIf<PaletteReport>(events[0]));
     }
   }
   // A key's sequence is not an answer's: Alt+[ and the arrows keep the short wait.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "support/case_name.h"
@@ -70,7 +71,7 @@ class FakeLink final : public InputLink {
   void Bell() override { ++bells; }
   bool HoldsPc() override { return small_; }
   void HangUp() override { ++hang_ups; }
-  void StatusReported() override { ++statuses; }
+  void Answered(const TerminalAnswer& answer) override { statuses += std::holds_alternative<StatusReport>(answer); }
   bool AnswerOwed() override { return owed; }
 
   static Clock::time_point At(int ms) { return kEpoch + milliseconds(ms); }

@@ -199,13 +199,9 @@ struct Rig {
         std::vector<TerminalEvent> events;
         parser.Feed(std::string_view(&byte, 1), events);
         for (const TerminalEvent& event : events) {
-          if (std::holds_alternative<StatusReport>(event)) drawer->LinkAnswered();
-          if (const auto* p = std::get_if<PaletteReport>(&event)) drawer->PaletteAnswered(p->index, p->colour.String());
-          if (const auto* c = std::get_if<CursorReport>(&event)) {
-            EXPECT_FALSE(drawer->CursorAnswered(c->row, c->column));
-          }
-          if (const auto* s = std::get_if<CursorShapeReport>(&event)) drawer->CursorShapeAnswered(s->shape);
-          if (const auto* m = std::get_if<ModeReport>(&event)) drawer->ModeAnswered(m->mode, m->state);
+          ASSERT_TRUE(std::holds_alternative<TerminalAnswer>(event));
+          drawer->Answered(std::get<TerminalAnswer>(event));
+          EXPECT_NE(drawer->Width(), WidthVerdict::Wide);
         }
       }
     }
