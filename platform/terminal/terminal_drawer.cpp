@@ -19,7 +19,7 @@
 #include "platform/terminal/link_pacer.h"
 #include "platform/terminal/ambiguous_width.h"
 #include "platform/terminal/input_pump.h"
-#include "platform/terminal/start_questions.h"
+#include "platform/terminal/start_conversation.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/tty.h"
@@ -46,8 +46,8 @@ std::string CursorShapeBack(const TerminalCaps& caps, std::optional<int> shape) 
 class TerminalDrawer final : public TerminalDrawing {
  public:
   TerminalDrawer(TerminalSetup& setup, TerminalCaps caps, ColourDepth depth, TerminalSize size, DrawerLink link)
-      : setup_(setup), caps_(caps), renderer_(std::move(caps), depth), depth_(depth), drawn_depth_(depth), size_(size),
-        link_(std::move(link)), pacer_(caps_.ansi_sgr) {
+      : setup_(setup), caps_(caps), renderer_(std::move(caps), depth), drawn_depth_(depth), size_(size),
+        link_(std::move(link)), conversation_(caps_.ansi_sgr, depth), pacer_(caps_.ansi_sgr) {
     renderer_.Resize(size.rows, size.columns);
     release_step_ = setup_.Enter([] {}, [this] { link_.write(Release()); }, CrashRelease());
   }
@@ -61,15 +61,15 @@ class TerminalDrawer final : public TerminalDrawing {
 
   std::string Release() override {
     std::string out = renderer_.Release() + caps_.cnorm;
-    if (questions_.Synchronized()) out += kSynchronizedOff;
-    return out + CursorShapeBack(caps_, questions_.CursorShape());
+    if (conversation_.Synchronized()) out += kSynchronizedOff;
+    return out + CursorShapeBack(caps_, conversation_.CursorShape());
   }
   std::string CrashRelease() const override {
     return (caps_.csr.empty() ? std::string() : std::string("\x1b[r")) + caps_.sgr0 + std::string(kSynchronizedOff) +
-           caps_.cnorm + CursorShapeBack(caps_, questions_.CursorShape());
+           caps_.cnorm + CursorShapeBack(caps_, conversation_.CursorShape());
   }
 
-  ColourDepth Depth() const override { return depth_; }
+  ColourDepth Depth() const override { return conversation_.Depth(); }
   TerminalSize Size() const override { return size_; }
   void Resize(TerminalSize size) override {
     size_ = size;
@@ -91,61 +91,29 @@ class TerminalDrawer final : public TerminalDrawing {
 
   void Bell() override { link_.write(caps_.bel.empty() ? std::string("\a") : caps_.bel); }
 
+  // A status answer is the pacer's, and counted by the conversation; a cursor report is the
+  // width probe's or, where the link is paced by them, the pacer's.
   void Answered(const TerminalAnswer& answer) override {
-    if (std::holds_alternative<StatusReport>(answer)) LinkAnswered();
-    if (const auto* palette = std::get_if<PaletteReport>(&answer)) PaletteAnswered(palette->index, palette->colour.String());
-    if (const auto* cursor = std::get_if<CursorReport>(&answer)) CursorAnswered(cursor->row, cursor->column);
-    if (const auto* shape = std::get_if<CursorShapeReport>(&answer)) questions_.CursorShapeAnswered(shape->shape);
-    if (const auto* mode = std::get_if<ModeReport>(&answer)) questions_.ModeAnswered(mode->mode, mode->state);
-  }
-  WidthVerdict Width() const override { return width_; }
-
-  void LinkAnswered() {
-    ++status_answers_;
-    pacer_.Answered(link_.now());
-    // The second status answer follows the last start-up question's, unless the pin went out
-    // after them: then the checked entry's answer is the last.
-    if (status_answers_ == 2 && !questions_.Ended() && !palette_step_) EndQuestions();
+    const bool conversations = conversation_.Answered(answer);
+    if (std::holds_alternative<StatusReport>(answer) ||
+        (!conversations && std::holds_alternative<CursorReport>(answer) && pacer_.Query() == kCursorQuery))
+      pacer_.Answered(link_.now());
+    Consult();
     Poll();
   }
-  bool AnswerOwed() const override { return (asked_ && !questions_.Ended()) || pacer_.AnswerOwed(); }
+  WidthVerdict Width() const override { return conversation_.Width(); }
+  bool AnswerOwed() const override { return conversation_.Going() || pacer_.AnswerOwed(); }
   Clock::duration DistanceInWait() const override { return pacer_.DistanceInWait(); }
 
-  // All in one burst, each question counted on the link: the width probe and a status query
-  // whose answer soon tells the link's distance; the user's palette; the cursor's style,
-  // synchronized output and a status query after them. The first frame follows at once, in
-  // the 16 colours; the PC's are pinned in their place as soon as the user's have been told
-  // (PinPalette), and the terminal's own depth comes back if the pin did not take.
   void AskAtStart() override {
-    asked_ = true;
-    asked_at_ = link_.now();
-    link_.write(pacer_.Wrap(std::string(AmbiguousWidthProbe()), asked_at_));
-    if (!caps_.ansi_sgr) return;
-    const bool palette = depth_ != ColourDepth::Monochrome;
-    const std::string before = StartQuestions::Before(palette);
-    pacer_.Count(before.size(), asked_at_);
-    link_.write(before);
-    if (palette) SetDrawnDepth(ColourDepth::Sixteen);
-    link_.write(pacer_.Wrap(StartQuestions::After(), asked_at_));
-  }
-  void PaletteAnswered(int index, const std::string& colour) {
-    questions_.PaletteAnswered(index, colour);
-    if (questions_.Ended()) return;
-    if (index == 15 && !palette_step_) PinPalette();
-    else if (palette_step_ && questions_.Checked()) EndQuestions();
-  }
-  void CursorAnswered(int row, int column) {
-    if (width_ == WidthVerdict::Unknown && IsAmbiguousWidthAnswer(row)) {
-      width_ = VerdictOf(row, column);
-    } else if (pacer_.Query() == kCursorQuery) {
-      pacer_.Answered(link_.now());
-      Poll();
-    }
+    conversation_.Start(link_.now());
+    Consult();
   }
 
   void Poll() override {
     const Clock::time_point now = link_.now();
-    if (asked_ && !questions_.Ended() && now >= QuestionsEndAt()) EndQuestions();
+    conversation_.Tick(now);
+    Consult();
     const bool may_send = pacer_.MaySend(now);  // also forgets a passed estimate
     if (held_ && may_send) Send();
   }
@@ -167,7 +135,8 @@ class TerminalDrawer final : public TerminalDrawing {
   }
   std::optional<Clock::time_point> NextPoll() const override {
     std::optional<Clock::time_point> next = pacer_.GiveUpAt();
-    if (asked_ && !questions_.Ended() && (!next || QuestionsEndAt() < *next)) next = QuestionsEndAt();
+    const std::optional<Clock::time_point> ends = conversation_.EndsAt();
+    if (ends && (!next || *ends < *next)) next = ends;
     return next;
   }
 
@@ -177,38 +146,38 @@ class TerminalDrawer final : public TerminalDrawing {
   }
 
  private:
-  // A terminal that has not answered a status query in the start-up wait gets no more time
-  // for the questions; one that has, as long as for any answer.
-  Clock::time_point QuestionsEndAt() const {
-    return asked_at_ + (status_answers_ == 0 ? Clock::duration(LinkPacer::kFirstAnswerWait)
-                                             : Clock::duration(LinkPacer::kAnswerWait));
-  }
-
-  // The PC's 16 colours set once the user's are known, with the set-up step that gives the
-  // user's back; the checked entry asked again after them tells whether they took.
-  void PinPalette() {
+  // Does what the conversation says: sends its bytes, pins the palette in the set-up, draws in
+  // its colours; once it has ended, the crash bytes as it left them, and the pacer's query.
+  void Consult() {
     const Clock::time_point now = link_.now();
-    const std::string pin = StartQuestions::Pin();
-    const auto write = link_.write;
-    const auto back = palette_back_;
-    *back = questions_.PaletteBack();
-    pacer_.Count(pin.size(), now);
-    palette_step_ = setup_.Enter([write, pin] { write(pin); }, [write, back] { write(*back); }, *back);
-    link_.write(pacer_.Wrap(StartQuestions::Check(), now));
-  }
-
-  void EndQuestions() {
-    questions_.End();
-    if (questions_.Has256() && (depth_ == ColourDepth::Eight || depth_ == ColourDepth::Sixteen))
-      depth_ = ColourDepth::Palette256;
+    for (Said& said : conversation_.TakeSaid()) {
+      switch (said.how) {
+        case Said::How::Asked: link_.write(pacer_.Wrap(std::move(said.bytes), now)); break;
+        case Said::How::Told:
+          pacer_.Count(said.bytes.size(), now);
+          link_.write(said.bytes);
+          break;
+        case Said::How::Pinned: Pin(said.bytes, now); break;
+      }
+    }
+    SetDrawnDepth(conversation_.DrawnDepth());
+    if (settled_ || !conversation_.Ended()) return;
+    settled_ = true;
     if (palette_step_) {
-      *palette_back_ = questions_.PaletteBack();
+      *palette_back_ = conversation_.PaletteBack();
       setup_.SetCrashBytes(*palette_step_, *palette_back_);
     }
-    if (!palette_step_ || !questions_.Pinned()) SetDrawnDepth(depth_);
     if (release_step_) setup_.SetCrashBytes(*release_step_, CrashRelease());
-    // It reported the cursor but never its status (st): paced by cursor reports from now on.
-    if (status_answers_ == 0 && width_ != WidthVerdict::Unknown && caps_.ansi_sgr) pacer_.AskWith(std::string(kCursorQuery));
+    if (conversation_.PacedByCursor()) pacer_.AskWith(std::string(kCursorQuery));
+  }
+
+  // The PC's 16 colours set, with the set-up step that gives the user's back.
+  void Pin(const std::string& pin, Clock::time_point now) {
+    const auto write = link_.write;
+    const auto back = palette_back_;
+    *back = conversation_.PaletteBack();
+    pacer_.Count(pin.size(), now);
+    palette_step_ = setup_.Enter([write, pin] { write(pin); }, [write, back] { write(*back); }, *back);
   }
 
   // Draws in `depth` from the next frame on, all of the page again when it changes.
@@ -224,7 +193,7 @@ class TerminalDrawer final : public TerminalDrawing {
     drew_ = true;
     std::string frame = renderer_.Frame(page_, cursor_);
     if (frame.empty()) return;
-    if (questions_.Synchronized() && frame.size() >= StartQuestions::kSynchronizedFrom_bytes)
+    if (conversation_.Synchronized() && frame.size() >= StartQuestions::kSynchronizedFrom_bytes)
       frame = std::string(kSynchronizedOn) + frame + std::string(kSynchronizedOff);
     link_.write(pacer_.Wrap(std::move(frame), link_.now()));
   }
@@ -232,15 +201,11 @@ class TerminalDrawer final : public TerminalDrawing {
   TerminalSetup& setup_;
   TerminalCaps caps_;
   Renderer renderer_;
-  ColourDepth depth_;        // without the pinned palette, as the last screen shows it
   ColourDepth drawn_depth_;  // the renderer's
   TerminalSize size_;
   DrawerLink link_;
-  StartQuestions questions_;
-  bool asked_ = false;
-  Clock::time_point asked_at_{};
-  int status_answers_ = 0;
-  WidthVerdict width_ = WidthVerdict::Unknown;
+  StartConversation conversation_;
+  bool settled_ = false;  // what the ended conversation settled is in place
   std::optional<std::size_t> palette_step_;  // in the set-up
   std::shared_ptr<std::string> palette_back_ = std::make_shared<std::string>();
   std::optional<std::size_t> release_step_;

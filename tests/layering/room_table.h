@@ -33,17 +33,24 @@ inline constexpr Room kRooms[] = {
     {"pc",            "platform/pc/",            "",                                       ""},
     {"terminal",      "platform/terminal/",      "pc terminal-core",                       "tty posix"},
     // The terminal host's pure pieces, which the tests drive without a tty: the input parser,
-    // the renderer and its colours, the link pacer and the capabilities they are handed (read
-    // from terminfo by terminal_caps.cpp, which stays with the tty).
-    {"terminal-core", "platform/terminal/input_parser.h",   "pc terminal-core",            ""},
-    {"terminal-core", "platform/terminal/input_parser.cpp", "pc terminal-core",            ""},
-    {"terminal-core", "platform/terminal/renderer.h",       "pc terminal-core",            ""},
-    {"terminal-core", "platform/terminal/renderer.cpp",     "pc terminal-core",            ""},
-    {"terminal-core", "platform/terminal/colours.h",        "pc terminal-core",            ""},
-    {"terminal-core", "platform/terminal/colours.cpp",      "pc terminal-core",            ""},
-    {"terminal-core", "platform/terminal/link_pacer.h",     "pc terminal-core",            ""},
-    {"terminal-core", "platform/terminal/link_pacer.cpp",   "pc terminal-core",            ""},
-    {"terminal-core", "platform/terminal/terminal_caps.h",  "pc terminal-core",            ""},
+    // the renderer and its colours, the link pacer, the start-up conversation with its
+    // questions and width probe, and the capabilities they are handed (read from terminfo by
+    // terminal_caps.cpp, which stays with the tty).
+    {"terminal-core", "platform/terminal/input_parser.h",          "pc terminal-core", ""},
+    {"terminal-core", "platform/terminal/input_parser.cpp",        "pc terminal-core", ""},
+    {"terminal-core", "platform/terminal/renderer.h",              "pc terminal-core", ""},
+    {"terminal-core", "platform/terminal/renderer.cpp",            "pc terminal-core", ""},
+    {"terminal-core", "platform/terminal/colours.h",               "pc terminal-core", ""},
+    {"terminal-core", "platform/terminal/colours.cpp",             "pc terminal-core", ""},
+    {"terminal-core", "platform/terminal/link_pacer.h",            "pc terminal-core", ""},
+    {"terminal-core", "platform/terminal/link_pacer.cpp",          "pc terminal-core", ""},
+    {"terminal-core", "platform/terminal/terminal_caps.h",         "pc terminal-core", ""},
+    {"terminal-core", "platform/terminal/start_conversation.h",    "pc terminal-core", ""},
+    {"terminal-core", "platform/terminal/start_conversation.cpp",  "pc terminal-core", ""},
+    {"terminal-core", "platform/terminal/start_questions.h",       "pc terminal-core", ""},
+    {"terminal-core", "platform/terminal/start_questions.cpp",     "pc terminal-core", ""},
+    {"terminal-core", "platform/terminal/ambiguous_width.h",       "pc terminal-core", ""},
+    {"terminal-core", "platform/terminal/ambiguous_width.cpp",     "pc terminal-core", ""},
     {"virtual",       "platform/virtual/",       "pc",                                     ""},
     {"browser",       "platform/browser/",       "pc",                                     "browser"},
     // The crunch tool builds the decoder in from its source (the screens library needs the
