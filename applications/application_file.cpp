@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "applications/application_reader.h"
 #include "platform/pc/cp437.h"
 #include "platform/dos/files.h"
 #include "platform/dos/runtime_error.h"
@@ -73,7 +74,7 @@ constexpr bool LogoFits() {
 }
 static_assert(LogoFits(), "logo lines: given lengths, 1-5 leading spaces, strokes only");
 
-constexpr std::string_view kTagLine = "                            -- - dravlen temple -- ka!";
+constexpr std::string_view kApplicationTagLine = "                            -- - dravlen temple -- ka!";
 constexpr std::string_view kVersionLine =
     "            d e v e l o p e d   u s i n g   d r a v - a p p   vO.1         ";
 constexpr std::string_view kTitleGroup = "d r a v l e n s   t o v a s k   ";
@@ -153,11 +154,6 @@ constexpr BodyLine kOtherBody[] = {
 };
 static_assert(std::size(kOtherBody) == 15);
 
-constexpr std::string_view kLineEnd = "\r\n";
-// Two empty lines stand between one application and the next in a file.
-constexpr std::string_view kSeparator = "\r\n\r\n";
-static_assert(kSeparator.size() == kSeparatorBytes);
-
 // How much of a file's end is read before appending: the Ctrl-Z stretch, and a whole record
 // of the longest answers a record can hold followed by the start of another, to tell a record
 // left unfinished from a whole one.
@@ -168,7 +164,7 @@ constexpr std::size_t kTailWindowBytes = 8192;
 std::vector<ApplicationLine> ApplicationTemplate(ApplicantKind kind) {
   const KindTexts& texts = kKinds[static_cast<std::size_t>(kind)];
   std::vector<ApplicationLine> lines;
-  lines.push_back({Text(kTagLine)});
+  lines.push_back({Text(kApplicationTagLine)});
   for (const std::string_view logo_line : kLogo) lines.push_back({Text(logo_line)});
   lines.push_back({Text(texts.title_lead, ' ')
                        .append(kTitleGroup)
@@ -199,90 +195,6 @@ std::vector<Text> ApplicationLines(ApplicantKind kind, const Answers& answers) {
     lines.push_back(std::move(text));
   }
   return lines;
-}
-
-// Whether what a file ends with is a record's beginning cut short, a whole record, or something
-// that is not a record of this program's at all (a file of the operator's, say).
-enum class RecordMatch { Whole, CutShort, Foreign };
-struct MatchedRecord {
-  RecordMatch match;
-  std::size_t end = 0;  // with Whole: where the record ends
-};
-
-// The record at the start of `bytes`, line by line against `lines`: a label alone as it is, a
-// label with an answer followed by any text but a line end.
-MatchedRecord MatchRecordOf(std::string_view bytes, const std::vector<ApplicationLine>& lines) {
-  std::size_t at = 0;
-  for (const ApplicationLine& expected : lines) {
-    const std::size_t crlf = bytes.find(kLineEnd, at);
-    const bool answered = expected.answer != kNoAnswer;
-    if (crlf == std::string_view::npos) {
-      // The bytes end inside this line: cut short if they are its start.
-      const std::string_view cut = bytes.substr(at);
-      if (cut.size() <= expected.label.size() || !answered)
-        return {Text(expected.label).append(kLineEnd).starts_with(cut) ? RecordMatch::CutShort : RecordMatch::Foreign};
-      if (!cut.starts_with(expected.label)) return {RecordMatch::Foreign};
-      const std::string_view answer = cut.substr(expected.label.size());
-      const std::size_t cr = answer.find('\r');
-      const bool text_only = answer.find('\n') == std::string_view::npos && (cr == std::string_view::npos || cr + 1 == answer.size());
-      return {text_only ? RecordMatch::CutShort : RecordMatch::Foreign};
-    }
-    const std::string_view line = bytes.substr(at, crlf - at);
-    if (answered ? !line.starts_with(expected.label) : line != expected.label) return {RecordMatch::Foreign};
-    at = crlf + kLineEnd.size();
-  }
-  return {RecordMatch::Whole, at};
-}
-
-// The record at the start of `bytes`, of whichever kind it is.
-MatchedRecord MatchRecord(std::string_view bytes) {
-  MatchedRecord best{RecordMatch::Foreign};
-  for (const ApplicantKind kind : {ApplicantKind::AnsiArtist, ApplicantKind::AsciiArtist, ApplicantKind::RipArtist,
-                                   ApplicantKind::VgaArtist, ApplicantKind::OtherApplicant}) {
-    const MatchedRecord match = MatchRecordOf(bytes, ApplicationTemplate(kind));
-    if (match.match == RecordMatch::Whole) return match;
-    if (match.match == RecordMatch::CutShort) best = match;
-  }
-  return best;
-}
-
-// Where an application left unfinished at the end of a file begins (an earlier run stopped
-// part way: killed, a power cut), so that it can be cut off before the next is added: the
-// place in `bytes` (the file's last bytes, or all of it when `whole_file`), or nothing when
-// the file ends in a whole record, or in something else that is left alone.
-std::optional<std::size_t> UnfinishedTailAt(std::string_view bytes, bool whole_file) {
-  const Text tag = Text(kTagLine).append(kLineEnd);
-  const Text separator_and_tag = Text(kSeparator).append(tag);
-  // The last record's start: its tag line, at the start of a line.
-  std::size_t start = bytes.size();
-  for (std::size_t at = bytes.rfind(tag); at != std::string_view::npos; at = at == 0 ? std::string_view::npos : bytes.rfind(tag, at - 1)) {
-    const bool line_start = at == 0 ? whole_file : at >= kLineEnd.size() && bytes.substr(at - kLineEnd.size(), kLineEnd.size()) == kLineEnd;
-    if (line_start) {
-      start = at;
-      break;
-    }
-  }
-  if (start == bytes.size()) {
-    // No whole tag line: a file cut short inside its first record's, or inside the separator
-    // and tag of a record added to an empty file.
-    if (!whole_file || bytes.empty()) return std::nullopt;
-    if (tag.starts_with(bytes) || separator_and_tag.starts_with(bytes)) return 0;
-    return std::nullopt;
-  }
-  const MatchedRecord record = MatchRecord(bytes.substr(start));
-  if (record.match == RecordMatch::Foreign) return std::nullopt;
-  if (record.match == RecordMatch::CutShort) {
-    // The separator written with it goes with it.
-    if (start >= kSeparator.size() && bytes.substr(start - kSeparator.size(), kSeparator.size()) == kSeparator &&
-        (start > kSeparator.size() || whole_file))
-      return start - kSeparator.size();
-    return start;
-  }
-  const std::string_view after = bytes.substr(start + record.end);
-  if (after.empty()) return std::nullopt;
-  // A whole record, then the beginning of the next one's separator and tag line.
-  if (separator_and_tag.starts_with(after)) return start + record.end;
-  return std::nullopt;
 }
 
 // Open the file of this run, appending when there is one: true when appending.
@@ -319,6 +231,31 @@ std::string ApplicationRecord(ApplicantKind kind, const Answers& answers) {
   std::string record;
   for (const Text& line : ApplicationLines(kind, answers)) record.append(line).append(kLineEnd);
   return record;
+}
+
+std::optional<std::size_t> UnfinishedTailAt(std::string_view bytes, bool whole_file) {
+  // From the last application's first line, at the start of a line; without one, a whole file
+  // cut short inside its first is read from its start.
+  const Text tag = Text(kApplicationTagLine).append(kLineEnd);
+  std::size_t start = bytes.size();
+  for (std::size_t at = bytes.rfind(tag); at != std::string_view::npos; at = at == 0 ? std::string_view::npos : bytes.rfind(tag, at - 1)) {
+    if (at == 0 ? whole_file : at >= kLineEnd.size() && bytes.substr(at - kLineEnd.size(), kLineEnd.size()) == kLineEnd) {
+      start = at;
+      break;
+    }
+  }
+  if (start == bytes.size()) {
+    if (!whole_file) return std::nullopt;
+    start = 0;
+  }
+  const FileReading reading = ReadApplicationFile(bytes.substr(start));
+  if (reading.verdict != FileVerdict::Torn) return std::nullopt;
+  if (reading.whole_end > 0) return start + reading.whole_end;
+  // The empty lines written with it go with it.
+  if (start >= kSeparator.size() && bytes.substr(start - kSeparator.size(), kSeparator.size()) == kSeparator &&
+      (start > kSeparator.size() || whole_file))
+    return start - kSeparator.size();
+  return start;
 }
 
 std::vector<std::string> TakeFileNotices() { return std::exchange(notices, {}); }

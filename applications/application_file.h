@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,18 @@ bool FileExists(const Text& name);
 
 // The bytes of one application as a file holds it: header and body lines, CR LF each.
 std::string ApplicationRecord(ApplicantKind kind, const Answers& answers);
+// Every line of the file ends so.
+inline constexpr std::string_view kLineEnd = "\r\n";
 // An application added to a file follows two empty lines.
-inline constexpr std::size_t kSeparatorBytes = 4;
+inline constexpr std::string_view kSeparator = "\r\n\r\n";
+inline constexpr std::size_t kSeparatorBytes = kSeparator.size();
+
+// Where an application left unfinished at the end of a file begins (an earlier run stopped
+// part way: killed, a power cut), so that it can be cut off before the next is added: the
+// place in `bytes` (the file's last bytes up to where writing resumes, or all of them when
+// `whole_file`), or nothing when they end in a whole application, or in something else,
+// which is left alone. Read as the reader reads a file, from the last application's first line.
+std::optional<std::size_t> UnfinishedTailAt(std::string_view bytes, bool whole_file);
 
 // Write the application whole, or leave the file as it was and end the program with the
 // run-time error report: a new file appears only whole, an append is one synced write.

@@ -1,13 +1,17 @@
-// Reading application files back. Each kind's lines are fixed texts with answers between them;
-// an answer may hold any byte (a typed ♪ is a CR in the file), so each one runs to the first
-// place, within the longest answer there can be, where the fixed text after it follows.
+// Reading application files back. Each kind's lines are fixed texts with answers between them.
+// The field editor takes printable characters only, but a file may come from elsewhere (edited
+// by hand, made by another program), so an answer is read as any bytes: each one runs to the
+// first place, within the longest answer there can be, where the fixed text after it follows.
+// The writer's repair of a file's unfinished end reads it with this same grammar.
 #include "applications/application_reader.h"
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <optional>
 
 #include "applications/application_file.h"
+#include "platform/dos/files.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/tables.h"
 
@@ -15,11 +19,12 @@ namespace dravapp {
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::string_view kAppendSeparator = "\r\n\r\n";  // the two empty lines before an appended one
 constexpr std::size_t kLongestAnswer = 255;
-constexpr char kCtrlZ = '\x1A';
-constexpr std::size_t kCtrlZTailBytes = 128;
+// Bytes taken from a file at a time, and how far past where the reading stands they must reach
+// (unless the file ends first): more than the longest application and what follows it takes
+// to tell (the next one's first line, or a Ctrl-Z tail).
+constexpr std::size_t kChunkBytes = 64 << 10;
+constexpr std::size_t kLookaheadBytes = 16 << 10;
 
 struct KindWordRow {
   ApplicantKind kind;
@@ -54,10 +59,19 @@ Pattern PatternOf(ApplicantKind kind) {
   return pattern;
 }
 
+[[maybe_unused]] std::size_t LongestRecord(const Pattern& pattern) {
+  std::size_t bytes = pattern.answers.size() * kLongestAnswer;
+  for (const std::string& text : pattern.fixed) bytes += text.size();
+  return bytes;
+}
+
 const std::vector<Pattern>& Patterns() {
   static const std::vector<Pattern> patterns = [] {
     std::vector<Pattern> all;
-    for (int k = 0; k < kApplicantKinds; ++k) all.push_back(PatternOf(static_cast<ApplicantKind>(k)));
+    for (int k = 0; k < kApplicantKinds; ++k) {
+      all.push_back(PatternOf(static_cast<ApplicantKind>(k)));
+      assert(LongestRecord(all.back()) + kLongestAnswer + kCtrlZTailBytes + 256 < kLookaheadBytes);
+    }
     return all;
   }();
   return patterns;
@@ -72,14 +86,20 @@ Match MatchFixed(std::string_view bytes, std::size_t at, std::string_view text) 
   return there.size() == text.size() ? Match::Whole : Match::Short;
 }
 
+// A Ctrl-Z at `at` ends the text when it is within the file's last 128 bytes.
+bool AtCtrlZTail(std::string_view bytes, std::size_t at) {
+  return at < bytes.size() && bytes[at] == kCtrlZ && bytes.size() - at <= kCtrlZTailBytes;
+}
+
 // Where an application may end: the end of the file, a Ctrl-Z tail, or the two empty lines
-// and the first line of the next one (or the start of them, for a file written up to there).
-bool MayEndAt(std::string_view bytes, std::size_t at) {
-  if (at == bytes.size()) return true;
-  if (bytes[at] == kCtrlZ && bytes.size() - at <= kCtrlZTailBytes) return true;
+// and the first line of the next one; unless `whole_only`, also the start of them at the end of
+// the file, for a file written up to there.
+bool MayEndAt(std::string_view bytes, std::size_t at, bool whole_only) {
+  if (at == bytes.size() || AtCtrlZTail(bytes, at)) return true;
   static const std::string next =
-      std::string(kAppendSeparator) + ApplicationTemplate(ApplicantKind::AnsiArtist).front().label + std::string(kLineEnd);
-  return MatchFixed(bytes, at, next) != Match::Mismatch;
+      std::string(kSeparator) + ApplicationTemplate(ApplicantKind::AnsiArtist).front().label + std::string(kLineEnd);
+  const Match m = MatchFixed(bytes, at, next);
+  return whole_only ? m == Match::Whole : m != Match::Mismatch;
 }
 
 struct RecordMatch {
@@ -99,17 +119,25 @@ RecordMatch MatchRecord(std::string_view bytes, std::size_t at, const Pattern& p
     std::optional<std::size_t> answer_end;
     bool ran_out = false;
     bool passed_an_end = false;  // the text after the last answer, with something else after it
-    for (std::size_t end = pos; end <= pos + kLongestAnswer; ++end) {
-      const Match m = MatchFixed(bytes, end, next);
-      if (m == Match::Short) {  // the file ends before the text after the answer could
-        ran_out = true;
-        break;
+    // The last answer ends where the application is followed by what may follow a whole one;
+    // only where nothing does, by the start of another cut short (an answer may end in line
+    // ends of its own, and the file is then read whole rather than torn).
+    for (const bool whole_only : {true, false}) {
+      if (!last && !whole_only) break;
+      ran_out = passed_an_end = false;
+      for (std::size_t end = pos; end <= pos + kLongestAnswer; ++end) {
+        const Match m = MatchFixed(bytes, end, next);
+        if (m == Match::Short) {  // the file ends before the text after the answer could
+          ran_out = true;
+          break;
+        }
+        if (m == Match::Whole && (!last || MayEndAt(bytes, end + next.size(), whole_only))) {
+          answer_end = end;
+          break;
+        }
+        if (m == Match::Whole) passed_an_end = true;
       }
-      if (m == Match::Whole && (!last || MayEndAt(bytes, end + next.size()))) {
-        answer_end = end;
-        break;
-      }
-      if (m == Match::Whole) passed_an_end = true;
+      if (answer_end) break;
     }
     if (!answer_end) {
       result.match = ran_out && !passed_an_end ? Match::Short : Match::Mismatch;
@@ -122,23 +150,66 @@ RecordMatch MatchRecord(std::string_view bytes, std::size_t at, const Pattern& p
   return result;
 }
 
+// The part of the file the reading stands in: its bytes from `base` on, reaching the end of
+// the file or kLookaheadBytes past the place asked for, whichever comes first.
+struct Window {
+  const ByteSource& source;
+  std::string bytes;
+  std::size_t base = 0;
+  bool ends_file = false;
+
+  // The window's bytes, reaching from `at` (a place in the file) far enough; `at` itself is
+  // then at `at - base` in them.
+  std::string_view Reach(std::size_t at) {
+    if (at - base >= kChunkBytes) {
+      bytes.erase(0, at - base);
+      base = at;
+    }
+    while (!ends_file && bytes.size() - (at - base) < kLookaheadBytes) {
+      const std::size_t had = bytes.size();
+      bytes.resize(had + kChunkBytes);
+      const std::size_t got = source(bytes.data() + had, kChunkBytes);
+      bytes.resize(had + got);
+      ends_file = got == 0;
+    }
+    return bytes;
+  }
+};
+
 }  // namespace
 
 std::string_view KindWord(ApplicantKind kind) { return kKindWords[static_cast<std::size_t>(kind)].word; }
 
-FileReading ReadApplicationFile(std::string_view bytes) {
-  FileReading reading;
-  if (bytes.empty()) {
+StreamReading ReadApplicationStream(const ByteSource& source, const EachApplication& each) {
+  StreamReading out;
+  FileReading& reading = out.reading;
+  Window window{source, {}, 0, false};
+  std::string_view bytes = window.Reach(0);
+  if (bytes.empty() || AtCtrlZTail(bytes, 0)) {
     reading.verdict = FileVerdict::Empty;
-    return reading;
+    return out;
   }
   std::size_t pos = 0;
+  auto torn = [&](std::size_t at) {
+    reading.verdict = FileVerdict::Torn;
+    reading.torn_at = at;
+    reading.whole_end = out.last ? out.last->offset + out.last->size : 0;
+    return out;
+  };
+  // The empty lines the writer puts before an application in a file that was there, empty.
+  switch (MatchFixed(bytes, 0, kSeparator)) {
+    case Match::Whole: pos = kSeparator.size(); break;
+    case Match::Short: return torn(0);
+    case Match::Mismatch: break;
+  }
   while (true) {
+    bytes = window.Reach(pos);
+    std::size_t at = pos - window.base;
     bool short_one = false;
     std::optional<RecordMatch> whole;
     ApplicantKind kind = ApplicantKind::AnsiArtist;
     for (const Pattern& pattern : Patterns()) {
-      RecordMatch m = MatchRecord(bytes, pos, pattern);
+      RecordMatch m = MatchRecord(bytes, at, pattern);
       if (m.match == Match::Whole) {
         whole = std::move(m);
         kind = pattern.kind;
@@ -147,29 +218,40 @@ FileReading ReadApplicationFile(std::string_view bytes) {
       if (m.match == Match::Short) short_one = true;
     }
     if (!whole) {
-      if (short_one) {
-        reading.verdict = FileVerdict::Torn;
-        reading.torn_at = pos;
-      } else {
-        reading = FileReading{};
-      }
-      return reading;
+      if (short_one) return torn(pos);
+      return StreamReading{};
     }
-    reading.applications.push_back({kind, std::move(whole->handle), pos, whole->end - pos});
-    pos = whole->end;
-    if (pos == bytes.size() || (bytes[pos] == kCtrlZ && bytes.size() - pos <= kCtrlZTailBytes)) {
+    const ReadApplication application{kind, std::move(whole->handle), pos, whole->end - at};
+    if (each) each(application, bytes.substr(at, application.size));
+    ++out.applications;
+    out.last = application;
+    pos += application.size;
+
+    bytes = window.Reach(pos);
+    at = pos - window.base;
+    if (at == bytes.size() || AtCtrlZTail(bytes, at)) {
       reading.verdict = FileVerdict::Applications;
-      return reading;
+      return out;
     }
-    const Match separator = MatchFixed(bytes, pos, kAppendSeparator);
-    if (separator == Match::Mismatch) return FileReading{};
-    if (separator == Match::Short) {
-      reading.verdict = FileVerdict::Torn;
-      reading.torn_at = pos;
-      return reading;
-    }
-    pos += kAppendSeparator.size();
+    const Match separator = MatchFixed(bytes, at, kSeparator);
+    if (separator == Match::Mismatch) return StreamReading{};
+    if (separator == Match::Short) return torn(pos);
+    pos += kSeparator.size();
   }
+}
+
+FileReading ReadApplicationFile(std::string_view bytes) {
+  std::size_t taken = 0;
+  const ByteSource source = [&](char* into, std::size_t most) {
+    const std::size_t n = std::min(most, bytes.size() - taken);
+    std::copy_n(bytes.data() + taken, n, into);
+    taken += n;
+    return n;
+  };
+  std::vector<ReadApplication> applications;
+  StreamReading stream = ReadApplicationStream(source, [&](const ReadApplication& a, std::string_view) { applications.push_back(a); });
+  if (stream.reading.verdict != FileVerdict::Foreign) stream.reading.applications = std::move(applications);
+  return stream.reading;
 }
 
 std::string ApplicationTextToUtf8(std::string_view cp437) {

@@ -23,8 +23,6 @@ namespace dravapp {
 
 namespace {
 
-constexpr char kCtrlZ = '\x1A';
-constexpr std::size_t kCtrlZTailBytes = 128;  // how far back from the end a Ctrl-Z cuts the file
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
 // DOS extended error codes besides those of files.h.

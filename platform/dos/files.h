@@ -2,6 +2,7 @@
 // each answering with a DOS error code; and undoing an unfinished file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ inline constexpr int kDosTooManyOpenFiles = 4;
 inline constexpr int kDosAccessDenied = 5;
 inline constexpr int kDosFileExists = 80;
 inline constexpr int kDosDiskFull = 101;
+
+// DOS editors end a text file with a Ctrl-Z; one within the last 128 bytes of a file ends its text.
+inline constexpr char kCtrlZ = '\x1A';
+inline constexpr std::size_t kCtrlZTailBytes = 128;
 
 struct FileStatus {
   int error = 0;

@@ -61,7 +61,7 @@ void ReadFile(int folder_fd, FolderEntry& entry) {
     Unreadable(entry, "too large to be an application");
   } else {
     entry.size_bytes = info.st_size;
-    entry.written_unix_s = info.st_mtim.tv_sec;
+    entry.written_unix_s = info.st_mtime;
     entry.contents.resize(static_cast<std::size_t>(info.st_size));
     std::size_t got = 0;
     while (got < entry.contents.size()) {
@@ -112,7 +112,7 @@ std::string ReadFolderEntries(const std::string& folder, std::vector<FolderEntry
     } else {
       entry.type = TypeOf(info.st_mode);
       entry.size_bytes = info.st_size;
-      entry.written_unix_s = info.st_mtim.tv_sec;
+      entry.written_unix_s = info.st_mtime;
     }
     entries.push_back(std::move(entry));
   }

@@ -1,12 +1,15 @@
 // Reading application files back, on arbitrary bytes: the applications found lie inside the
-// file, in order and apart; each one read alone is that application again; and neither its
-// text nor the page's reading of the file holds a control code but the CR LF line ends.
+// file, in order and apart; each one read alone is that application again; neither its text nor
+// the page's reading of the file holds a control code but the CR LF line ends; and the writer's
+// repair of an unfinished end cuts off exactly the torn end, never a whole application.
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "applications/application_file.h"
 #include "applications/application_reader.h"
 #include "fuzz_support.h"
+#include "platform/dos/files.h"
 #include "platform/pc/cp437.h"
 #include "shell/inbox_listing.h"
 
@@ -32,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const dravapp::FileReading reading = dravapp::ReadApplicationFile(bytes);
   FUZZ_CHECK(reading.verdict != dravapp::FileVerdict::Foreign || reading.applications.empty());
-  FUZZ_CHECK((reading.verdict == dravapp::FileVerdict::Empty) == bytes.empty());
+  FUZZ_CHECK((reading.verdict == dravapp::FileVerdict::Empty) ==
+             (bytes.empty() || (bytes[0] == dravapp::kCtrlZ && bytes.size() <= dravapp::kCtrlZTailBytes)));
   std::size_t next = 0;
   for (const dravapp::ReadApplication& a : reading.applications) {
     FUZZ_CHECK(a.offset >= next && a.size > 0 && a.offset + a.size <= bytes.size());
@@ -42,6 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(alone.applications[0].kind == a.kind && alone.applications[0].handle == a.handle);
   }
   if (reading.verdict == dravapp::FileVerdict::Torn) FUZZ_CHECK(reading.torn_at >= next && reading.torn_at <= bytes.size());
+
+  // The writer's repair, of a whole file or of its end (the earlier part unseen), cuts off the
+  // start of one application and nothing whole; a file read as torn from its start is mended.
+  for (const bool whole_file : {true, false}) {
+    const std::optional<std::size_t> cut = dravapp::UnfinishedTailAt(bytes, whole_file);
+    if (!cut) continue;
+    FUZZ_CHECK(*cut <= bytes.size());
+    const dravapp::FileReading cut_off = dravapp::ReadApplicationFile(std::string_view(bytes).substr(*cut));
+    FUZZ_CHECK(cut_off.verdict == dravapp::FileVerdict::Torn && cut_off.applications.empty());
+  }
+  if (reading.verdict == dravapp::FileVerdict::Torn && reading.whole_end > 0)
+    FUZZ_CHECK(dravapp::UnfinishedTailAt(bytes, true) == reading.whole_end);
+
   CheckNoControl(dravapp::ApplicationTextToUtf8(bytes), false);
   CheckNoControl(dravapp::SavedFileJson(bytes), true);
   CheckNoControl(dravapp::VisibleName(bytes), true);

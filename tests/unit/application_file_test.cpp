@@ -424,6 +424,10 @@ TEST_F(ApplicationFile, ApplicationLeftUnfinishedIsCutOffBeforeTheNext) {
   const std::string whole = Record(ApplicantKind::AsciiArtist, earlier);
   const std::string other = Record(ApplicantKind::OtherApplicant, FilledAnswers(ApplicantKind::OtherApplicant, "mended"));
   const std::string prefix = "an earlier application\r\n";
+  // Longer than the record written after it: the write alone would leave its end behind.
+  Answers long_answers = EmptyAnswers(ApplicantKind::AnsiArtist, "mended");
+  for (std::size_t i = 1; i < long_answers.size(); ++i) long_answers[i] = Text(200, 'l');
+  const std::string longer = Record(ApplicantKind::AnsiArtist, long_answers);
   const struct {
     std::string what;
     std::string before;
@@ -443,6 +447,10 @@ TEST_F(ApplicationFile, ApplicationLeftUnfinishedIsCutOffBeforeTheNext) {
       {"inside an append's separator", whole + "\r\n\r", whole, true},
       {"after an append's separator", whole + kSeparator, whole, true},
       {"an append to an empty file", kSeparator + whole.substr(0, 400), "", true},
+      {"a torn record longer than the one after it", whole + kSeparator + longer.substr(0, longer.size() - 5), whole, true},
+      {"an empty file", "", "", false},
+      {"a Ctrl-Z alone", "\x1A", "", false},
+      {"a whole record added to an empty file", kSeparator + whole, kSeparator + whole, false},
       {"after a file of the operator's", prefix + kSeparator + whole.substr(0, 700), prefix, true},
       {"a whole record", whole, whole, false},
       {"a whole record, then another", whole + kSeparator + other, whole + kSeparator + other, false},

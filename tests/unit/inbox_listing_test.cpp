@@ -76,6 +76,17 @@ std::vector<ListingCase> Cases() {
       {"ctrl z tail", ansi + "\x1A", FileVerdict::Applications, {{ApplicantKind::AnsiArtist, "Lord Nikke"}}},
       {"ctrl z and junk after it", ansi + "\x1A" "junk\r\n", FileVerdict::Applications, {{ApplicantKind::AnsiArtist, "Lord Nikke"}}},
       {"empty", "", FileVerdict::Empty, {}},
+      {"ctrl z alone", "\x1A", FileVerdict::Empty, {}},
+      // The writer puts the two empty lines before an application in any file that is there.
+      {"added to an empty file", "\r\n\r\n" + ansi, FileVerdict::Applications, {{ApplicantKind::AnsiArtist, "Lord Nikke"}}},
+      {"added twice to an empty file", "\r\n\r\n" + two, FileVerdict::Applications,
+       {{ApplicantKind::AsciiArtist, "twins"}, {ApplicantKind::OtherApplicant, "twins"}}},
+      {"torn inside the empty lines of an empty file", "\r\n\r", FileVerdict::Torn, {}},
+      {"torn after the empty lines of an empty file", "\r\n\r\n" + ansi.substr(0, 100), FileVerdict::Torn, {}},
+      {"cut after the separator's CR", ansi + "\r", FileVerdict::Torn, {{ApplicantKind::AnsiArtist, "Lord Nikke"}}},
+      {"cut after the separator's first line end", ansi + "\r\n", FileVerdict::Torn, {{ApplicantKind::AnsiArtist, "Lord Nikke"}}},
+      {"cut before the separator's last LF", ansi + "\r\n\r", FileVerdict::Torn, {{ApplicantKind::AnsiArtist, "Lord Nikke"}}},
+      {"cut inside the next one's first line", ansi + "\r\n\r\n      ", FileVerdict::Torn, {{ApplicantKind::AnsiArtist, "Lord Nikke"}}},
       {"torn in the header", ansi.substr(0, 300), FileVerdict::Torn, {}},
       {"torn inside an answer", ansi.substr(0, ansi.find("first name") - 4), FileVerdict::Torn, {}},
       {"torn before its last line end", ansi.substr(0, ansi.size() - 1), FileVerdict::Torn, {}},
@@ -96,6 +107,15 @@ TEST_P(ReadingFiles, FindsTheWholeApplicationsAndNothingElse) {
   const ListingCase& c = GetParam();
   const FileReading reading = ReadApplicationFile(c.bytes);
   EXPECT_EQ(reading.verdict, c.verdict);
+  if (c.verdict == FileVerdict::Torn) {
+    // What is torn starts after the last whole one, and cutting the file there mends it.
+    const std::size_t whole_end = reading.applications.empty() ? 0 : reading.applications.back().offset + reading.applications.back().size;
+    EXPECT_EQ(reading.whole_end, whole_end);
+    EXPECT_GE(reading.torn_at, whole_end);
+    EXPECT_EQ(UnfinishedTailAt(c.bytes, true), whole_end);
+  } else {
+    EXPECT_EQ(UnfinishedTailAt(c.bytes, true), std::nullopt);
+  }
   ASSERT_EQ(reading.applications.size(), c.applications.size());
   for (std::size_t i = 0; i < c.applications.size(); ++i) {
     const ReadApplication& a = reading.applications[i];
