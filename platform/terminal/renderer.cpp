@@ -157,13 +157,12 @@ std::string Renderer::Release() {
 }
 
 // The screen is unknown: clear it, with the page's commonest background where the terminal
-// fills with the pen's.
+// fills with the pen's. Without csr the region is the whole screen for good, where lines are
+// deleted and inserted.
 void Renderer::Repaint(const Grid& want) {
-  if (Shows(caps_.csr)) {
-    out_ += Expand(caps_.csr, 0, rows_ - 1);
-    region_top_ = 1;
-    region_bottom_ = rows_;
-  }
+  if (Shows(caps_.csr)) out_ += Expand(caps_.csr, 0, rows_ - 1);
+  region_top_ = 1;
+  region_bottom_ = rows_;
   out_ += caps_.sgr0;
   pen_ = Pen{};
   pen_known_ = true;

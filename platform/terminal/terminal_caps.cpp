@@ -57,6 +57,7 @@ TerminalCaps TerminalCaps::FromTerminfo() {
   caps.bce = FlagCap("bce");
   caps.am = FlagCap("am");
   caps.xenl = FlagCap("xenl");
+  caps.ecma48 = StartsWith(caps.cup, "\x1b[");
   caps.ansi_sgr = (caps.sgr0.find("\x1b[m") != std::string::npos || caps.sgr0.find("\x1b[0m") != std::string::npos) &&
                   (caps.setaf.empty() || StartsWith(caps.setaf, "\x1b[")) && (caps.bold.empty() || caps.bold == "\x1b[1m");
   return caps;

@@ -27,6 +27,10 @@ struct TerminalCaps {
   bool xenl = false;  // ... only when the next character comes
   // The pen is set with ECMA-48 SGR sequences, so several changes fit in one sequence.
   bool ansi_sgr = false;
+  // The cursor is moved with ECMA-48 control sequences (cup is ESC [ ... H): the terminal
+  // speaks them, and so may answer a status query (ESC [ 5 n) and report the cursor
+  // (ESC [ 6 n), whatever its pen takes (ansi's sgr0 is ESC [ 0 ; 10 m).
+  bool ecma48 = false;
   // Which glyphs `rep` repeats. Terminals repeat any character, but a multiplexer that passes
   // on its outer terminal's TERM does not: tmux 3.3 repeats only ASCII, GNU screen nothing.
   enum class Repeats { Any, Ascii, Nothing };

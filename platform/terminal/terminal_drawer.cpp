@@ -47,7 +47,7 @@ class TerminalDrawer final : public TerminalDrawing {
  public:
   TerminalDrawer(TerminalSetup& setup, TerminalCaps caps, ColourDepth depth, TerminalSize size, DrawerLink link)
       : setup_(setup), caps_(caps), renderer_(std::move(caps), depth), drawn_depth_(depth), size_(size),
-        link_(std::move(link)), conversation_(caps_.ansi_sgr, depth), pacer_(caps_.ansi_sgr) {
+        link_(std::move(link)), conversation_(caps_.ecma48, depth), pacer_(caps_.ecma48) {
     renderer_.Resize(size.rows, size.columns);
     release_step_ = setup_.Enter([] {}, [this] { link_.write(Release()); }, CrashRelease());
   }
@@ -230,7 +230,8 @@ termios RawMode(termios mode) {
 
 }  // namespace
 
-std::unique_ptr<PageDrawer> OpenTerminalDrawer(TerminalSetup& setup, const char* term, std::string& error) {
+std::unique_ptr<PageDrawer> OpenTerminalDrawer(TerminalSetup& setup, const char* term, const WindowPlace& place,
+                                               std::string& error) {
   std::function<void()> release;
   if (!LoadTerminfo(term, STDOUT_FILENO, release)) {
     error = std::string("the terminal type '") + term + "' (TERM) cannot be used";
@@ -238,7 +239,6 @@ std::unique_ptr<PageDrawer> OpenTerminalDrawer(TerminalSetup& setup, const char*
   }
   setup.Hold(std::move(release));
   TerminalCaps caps = TerminalCaps::FromTerminfo();
-  const WindowPlace place = PlaceFromEnvironment();
   caps.repeats = RepeatsInside(place.inside_tmux, place.inside_screen);
   const TerminalSize size = tty::WindowSize().value_or(TerminalSize{
       caps.entry_columns > 0 ? caps.entry_columns : kColumns, caps.entry_rows > 0 ? caps.entry_rows : kRows});

@@ -10,6 +10,7 @@
 #include "platform/terminal/page_drawer.h"
 #include "platform/terminal/terminal_caps.h"
 #include "platform/terminal/terminal_setup.h"
+#include "platform/terminal/window_size.h"
 
 namespace dravapp {
 
@@ -21,9 +22,10 @@ struct DrawerLink {
 };
 
 // Reads the terminfo entry of `term`, takes the tty into raw mode and the alternate screen,
-// recording in `setup` how to give them back. nullptr, and why in `error`, when terminfo has
-// no usable entry.
-std::unique_ptr<PageDrawer> OpenTerminalDrawer(TerminalSetup& setup, const char* term, std::string& error);
+// recording in `setup` how to give them back; `place`: the multiplexer the window is in.
+// nullptr, and why in `error`, when terminfo has no usable entry.
+std::unique_ptr<PageDrawer> OpenTerminalDrawer(TerminalSetup& setup, const char* term, const WindowPlace& place,
+                                               std::string& error);
 
 // The drawer for a terminal of `caps` at `size`, drawing in `depth` until the terminal's
 // answers tell more, over `link`. It enters in `setup` the step that gives its modes back

@@ -266,9 +266,9 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error) {
   if (const int flags = fcntl(STDOUT_FILENO, F_GETFL); flags >= 0 && (flags & O_NONBLOCK) != 0)
     setup->Enter([flags] { fcntl(STDOUT_FILENO, F_SETFL, flags & ~O_NONBLOCK); },
                  [flags] { fcntl(STDOUT_FILENO, F_SETFL, flags); }, std::string());
-  std::unique_ptr<PageDrawer> drawer = OpenTerminalDrawer(*setup, term, error);
-  if (!drawer) return nullptr;
   const WindowPlace place = PlaceFromEnvironment();
+  std::unique_ptr<PageDrawer> drawer = OpenTerminalDrawer(*setup, term, place, error);
+  if (!drawer) return nullptr;
   if (const auto grown = GrowWindow(*setup, place)) drawer->Resize(*grown);
   const bool mouse = ReportsMouse(term, !terminfo::String("kmous").empty(), place.inside_screen);
   const bool sgr = !terminfo::String("sgr0").empty();

@@ -253,14 +253,14 @@ std::vector<Terminal> Terminals() {
 // more than a tenth over fails the test (scrolling lost, a longer cursor move picked), and a
 // figure is lowered when the renderer gets better.
 const std::map<std::string, std::size_t, std::less<>> kSessionBytes = {
-    {"ansi", 1824068},
-    {"ansi, larger", 1745754},
+    {"ansi", 182132},
+    {"ansi, larger", 162957},
     {"ansi.sys", 2036213},
-    {"cons25", 1029278},
+    {"cons25", 96326},
     {"linux, larger", 100288},
     {"linux, no alternate screen", 92900},
-    {"pcansi", 2043815},
-    {"sun, monochrome", 821810},
+    {"pcansi", 320803},
+    {"sun, monochrome", 76349},
     {"vt100, monochrome", 78325},
     {"xterm, 8 colours and bold", 68217},
     {"xterm-256color with only cup and the colours", 1555030},

@@ -42,10 +42,11 @@ using testing::kXterm;
 
 // The drawer, the set-up it records its modes in, and the terminal, on a clock of the test's.
 struct Rig {
-  explicit Rig(Kind kind) : terminal(kind), setup(termios{}) {
-    const std::optional<TerminalCaps> caps = TerminalCaps::Of("xterm-256color");
+  explicit Rig(Kind kind, const char* term = "xterm-256color", ColourDepth depth = ColourDepth::Palette256)
+      : terminal(kind), setup(termios{}) {
+    const std::optional<TerminalCaps> caps = TerminalCaps::Of(term);
     EXPECT_TRUE(caps);
-    drawer = MakeTerminalDrawer(setup, caps.value_or(TerminalCaps{}), ColourDepth::Palette256, TerminalSize{80, 25},
+    drawer = MakeTerminalDrawer(setup, caps.value_or(TerminalCaps{}), depth, TerminalSize{80, 25},
                                 DrawerLink{[this](const std::string& bytes) { terminal.Play(bytes); }, [this] { return now; }});
   }
   ~Rig() {
@@ -224,6 +225,29 @@ TEST(TerminalDrawer, AskingNowWaitsForAnAnswerToAFreshQuery) {
     const std::string asked = rig.terminal.Played().substr(from);
     EXPECT_EQ(asked, kind.status ? "\x1b[5n" : "");  // no waiting on a terminal that never answers
     EXPECT_EQ(rig.drawer->Behind(), kind.status);
+    rig.Answer();
+    EXPECT_FALSE(rig.drawer->Behind());
+  }
+}
+
+// Every terminal that speaks ECMA-48 control sequences is asked and paced, whatever its pen
+// takes (ansi's and pcansi's sgr0 is ESC [ 0 ; 10 m); one that does not (vt52) is sent no
+// question it would draw as text.
+TEST(TerminalDrawer, PacesEveryTerminalThatCanAnswer) {
+  struct Case {
+    const char* term;
+    bool asks;
+  };
+  for (const Case& c : {Case{"ansi", true}, Case{"pcansi", true}, Case{"xterm", true}, Case{"vt52", false}}) {
+    SCOPED_TRACE(c.term);
+    Rig rig(kXterm, c.term, ColourDepth::Eight);
+    rig.page = ColouredPage();
+    rig.Start();
+    EXPECT_EQ(rig.terminal.Played().find(LinkPacer::kQuery) != std::string::npos, c.asks);
+    rig.page.cells[0].ch = 'z';
+    rig.drawer->Forget();
+    rig.drawer->Draw(rig.page, rig.cursor);
+    EXPECT_EQ(rig.drawer->Behind(), c.asks) << "until the terminal answers for the frame";
     rig.Answer();
     EXPECT_FALSE(rig.drawer->Behind());
   }
