@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <cstdint>
 #include <string_view>
 
 #include "applications/application_reader.h"
@@ -72,7 +73,7 @@ struct Row {
   std::string file, handle, kind, written, applications, size;
 };
 
-std::string_view VerdictWord(const FolderEntry& entry, const FileReading& reading) {
+std::string_view VerdictWord(const FolderEntry& entry, FileVerdict verdict) {
   switch (entry.type) {
     case EntryType::Folder: return "folder";
     case EntryType::Link: return "link";
@@ -80,7 +81,7 @@ std::string_view VerdictWord(const FolderEntry& entry, const FileReading& readin
     case EntryType::Unreadable: return "unreadable";
     case EntryType::File: break;
   }
-  switch (reading.verdict) {
+  switch (verdict) {
     case FileVerdict::Applications: return "applications";
     case FileVerdict::Empty: return "empty";
     case FileVerdict::Torn: return "torn";
@@ -104,17 +105,29 @@ std::string TableRow(const Row& row, const Row& widths) {
   return line + "\n";
 }
 
-std::string Table(const std::vector<FolderEntry>& entries) {
+// What a file holds, read once through.
+StreamReading Summary(const std::string& folder, FolderEntry& entry) {
+  StreamReading summary;
+  if (entry.type == EntryType::File)
+    ReadEntryFile(folder, entry, [&](int, const FileBytes& bytes) {
+      summary = ReadApplicationStream(bytes, nullptr);
+      return false;
+    });
+  if (entry.type != EntryType::File) summary = StreamReading{};
+  return summary;
+}
+
+void Table(const std::string& folder, std::vector<FolderEntry>& entries, const ListingOutput& out) {
   std::vector<Row> rows = {{"FILE", "HANDLE", "KIND", "WRITTEN", "APPS", "SIZE"}};
-  for (const FolderEntry& entry : entries) {
-    const FileReading reading = entry.type == EntryType::File ? ReadApplicationFile(entry.contents) : FileReading{};
-    Row row{VisibleName(entry.name), "-", std::string(VerdictWord(entry, reading)), "-", "-", "-"};
-    if (!reading.applications.empty()) {
-      const ReadApplication& last = reading.applications.back();
-      row.handle = Cp437ToUtf8(last.handle);
-      row.applications = std::to_string(reading.applications.size());
-      if (reading.verdict == FileVerdict::Applications) row.kind = std::string(KindWord(last.kind));
-    } else if (reading.verdict == FileVerdict::Torn || reading.verdict == FileVerdict::Empty) {
+  for (FolderEntry& entry : entries) {
+    const StreamReading summary = Summary(folder, entry);
+    const FileVerdict verdict = summary.reading.verdict;
+    Row row{VisibleName(entry.name), "-", std::string(VerdictWord(entry, verdict)), "-", "-", "-"};
+    if (summary.last) {
+      row.handle = Cp437ToUtf8(summary.last->handle);
+      row.applications = std::to_string(summary.applications);
+      if (verdict == FileVerdict::Applications) row.kind = std::string(KindWord(summary.last->kind));
+    } else if (entry.type == EntryType::File && (verdict == FileVerdict::Torn || verdict == FileVerdict::Empty)) {
       row.applications = "0";
     }
     if (entry.type == EntryType::Unreadable && !entry.error.empty()) row.kind += ": " + entry.error;
@@ -134,37 +147,73 @@ std::string Table(const std::vector<FolderEntry>& entries) {
     widen(widths.applications, row.applications);
     widen(widths.size, row.size);
   }
+  for (const Row& row : rows) out(TableRow(row, widths));
+}
+
+// The standard alphabet of RFC 4648, with padding.
+std::string Base64(std::string_view bytes) {
+  constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string text;
-  for (const Row& row : rows) text += TableRow(row, widths);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 3; ++k) group = group << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k) text += k <= n ? kDigits[(group >> (18 - 6 * k)) & 0x3F] : '=';
+  }
   return text;
 }
 
-std::string Json(const std::string& folder, const std::vector<FolderEntry>& entries) {
-  std::string text = "{\"folder\": " + JsonString(VisibleName(folder)) + ", \"files\": [";
-  bool first = true;
-  for (const FolderEntry& entry : entries) {
-    const FileReading reading = entry.type == EntryType::File ? ReadApplicationFile(entry.contents) : FileReading{};
-    text += first ? "\n" : ",\n";
-    first = false;
-    text += "  {\"file\": " + JsonString(VisibleName(entry.name));
-    text += ", \"type\": " + JsonString(VerdictWord(entry, reading));
+// One file's object: what it is, then its applications as they are read.
+void JsonEntry(const std::string& folder, FolderEntry& entry, const ListingOutput& out) {
+  StreamReading summary;
+  bool begun = false;
+  std::size_t listed = 0;
+  auto begin = [&] {
+    const std::string shown = VisibleName(entry.name);
+    std::string text = "  {\"file\": " + JsonString(shown);
+    // A name that had to be escaped to be shown, as it is: it may hold any bytes.
+    if (shown != entry.name) text += ", \"file_base64\": \"" + Base64(entry.name) + "\"";
+    text += ", \"type\": " + JsonString(VerdictWord(entry, summary.reading.verdict));
     text += ", \"size\": " + std::to_string(entry.size_bytes);
     text += ", \"written\": " + JsonString(TimeText(entry.written_unix_s, true));
     text += ", \"written_unix\": " + std::to_string(entry.written_unix_s);
     if (entry.type == EntryType::Unreadable) text += ", \"error\": " + JsonString(entry.error);
-    if (reading.verdict == FileVerdict::Torn) text += ", \"torn_at\": " + std::to_string(reading.torn_at);
-    text += ", \"applications\": [";
-    for (std::size_t i = 0; i < reading.applications.size(); ++i) {
-      const ReadApplication& a = reading.applications[i];
-      text += i == 0 ? "\n" : ",\n";
-      text += "    {\"handle\": " + JsonString(Cp437ToUtf8(a.handle)) + ", \"kind\": " + JsonString(KindWord(a.kind)) +
-              ", \"offset\": " + std::to_string(a.offset) + ", \"size\": " + std::to_string(a.size) +
-              ", \"text\": " + JsonString(ApplicationTextToUtf8(std::string_view(entry.contents).substr(a.offset, a.size))) +
-              "}";
-    }
-    text += reading.applications.empty() ? "]}" : "\n  ]}";
+    if (entry.type == EntryType::File && summary.reading.verdict == FileVerdict::Torn)
+      text += ", \"torn_at\": " + std::to_string(summary.reading.torn_at);
+    out(text + ", \"applications\": [");
+    begun = true;
+  };
+  if (entry.type == EntryType::File) {
+    // Once through to tell what the file is, and again, when it holds applications, for them.
+    ReadEntryFile(folder, entry, [&](int pass, const FileBytes& bytes) {
+      if (pass == 0) {
+        summary = ReadApplicationStream(bytes, nullptr);
+        return summary.reading.verdict != FileVerdict::Foreign && summary.applications > 0;
+      }
+      begin();
+      ReadApplicationStream(bytes, [&](const ReadApplication& a, std::string_view record) {
+        if (listed++ == summary.applications) return;  // written since the first pass: not in this look
+        out((listed == 1 ? "\n" : ",\n") + std::string("    {\"handle\": ") + JsonString(Cp437ToUtf8(a.handle)) +
+            ", \"kind\": " + JsonString(KindWord(a.kind)) + ", \"offset\": " + std::to_string(a.offset) +
+            ", \"size\": " + std::to_string(a.size) + ", \"text\": " + JsonString(ApplicationTextToUtf8(record)) + "}");
+      });
+      return false;
+    });
   }
-  return text + (first ? "]}\n" : "\n]}\n");
+  if (!begun) {
+    if (entry.type != EntryType::File) summary = StreamReading{};
+    begin();
+  }
+  out(listed == 0 ? "]}" : "\n  ]}");
+}
+
+void Json(const std::string& folder, std::vector<FolderEntry>& entries, const ListingOutput& out) {
+  out("{\"folder\": " + JsonString(VisibleName(folder)) + ", \"files\": [");
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    out(i == 0 ? "\n" : ",\n");
+    JsonEntry(folder, entries[i], out);
+  }
+  out(entries.empty() ? "]}\n" : "\n]}\n");
 }
 
 }  // namespace
@@ -197,7 +246,7 @@ std::string SavedFileJson(std::string_view bytes) {
   const FileReading reading = ReadApplicationFile(bytes);
   FolderEntry file;
   file.type = EntryType::File;
-  std::string json = "{\"type\": " + JsonString(VerdictWord(file, reading));
+  std::string json = "{\"type\": " + JsonString(VerdictWord(file, reading.verdict));
   if (!reading.applications.empty()) {
     const ReadApplication& last = reading.applications.back();
     json += ", \"handle\": " + JsonString(Cp437ToUtf8(last.handle)) + ", \"kind\": " + JsonString(KindWord(last.kind));
@@ -205,8 +254,18 @@ std::string SavedFileJson(std::string_view bytes) {
   return json + ", \"text\": " + JsonString(ApplicationTextToUtf8(bytes)) + "}";
 }
 
-std::string ListingText(const std::string& folder, const std::vector<FolderEntry>& entries, ListingFormat format) {
-  return format == ListingFormat::Json ? Json(folder, entries) : Table(entries);
+void WriteListing(const std::string& folder, std::vector<FolderEntry>& entries, ListingFormat format, const ListingOutput& out) {
+  if (format == ListingFormat::Json) {
+    Json(folder, entries, out);
+  } else {
+    Table(folder, entries, out);
+  }
+}
+
+std::string ListingText(const std::string& folder, std::vector<FolderEntry>& entries, ListingFormat format) {
+  std::string text;
+  WriteListing(folder, entries, format, [&](std::string_view part) { text += part; });
+  return text;
 }
 
 }  // namespace dravapp

@@ -39,7 +39,16 @@ int List(const dravapp::CommandLine& command) {
     return 1;
   }
   const auto format = command.json ? dravapp::ListingFormat::Json : dravapp::ListingFormat::Table;
-  return Print(dravapp::ListingText(command.list_folder, entries, format));
+  // Written as it is read: the JSON of a large inbox is as large as its files.
+  bool written = true;
+  dravapp::WriteListing(command.list_folder, entries, format, [&](std::string_view text) {
+    if (written && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) written = false;
+  });
+  if (!written || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "dravapp: cannot write to standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace

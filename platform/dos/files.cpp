@@ -176,7 +176,6 @@ FileStatus CreateNamedFile(const std::string& name, DosFile& file) {
   return {};
 }
 
-constexpr std::string_view kTemporaryPrefix = ".dravapp-";
 // A temporary file older than this that nobody holds is one a killed program left behind.
 constexpr std::time_t kLeftBehind_s = 60;
 

@@ -24,6 +24,10 @@ inline constexpr int kDosDiskFull = 101;
 inline constexpr char kCtrlZ = '\x1A';
 inline constexpr std::size_t kCtrlZTailBytes = 128;
 
+// The name a new file is written under before it has its own, and that of any other temporary
+// file the program makes in a folder of applications: a dot first, then this.
+inline constexpr std::string_view kTemporaryPrefix = ".dravapp-";
+
 struct FileStatus {
   int error = 0;
   FileStep step = FileStep::Open;  // the step that failed, when error is not 0

@@ -13,7 +13,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 #include <thread>
+
+#include "platform/dos/files.h"
 
 namespace dravapp {
 
@@ -33,7 +36,6 @@ EntryType TypeOf(mode_t mode) {
 
 void Unreadable(FolderEntry& entry, const std::string& why) {
   entry.type = EntryType::Unreadable;
-  entry.contents.clear();
   entry.error = why;
 }
 
@@ -45,50 +47,13 @@ void ShareLock(int fd) {
   }
 }
 
-void ReadFile(int folder_fd, FolderEntry& entry) {
-  int fd;
-  do fd = ::openat(folder_fd, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return Unreadable(entry, std::strerror(errno));
-  ShareLock(fd);
-  struct stat info;
-  if (::fstat(fd, &info) != 0) {
-    Unreadable(entry, std::strerror(errno));
-  } else if (!S_ISREG(info.st_mode)) {
-    entry.type = TypeOf(info.st_mode);  // replaced since it was looked at
-  } else if (info.st_size > kLargestReadFileBytes) {
-    entry.size_bytes = info.st_size;
-    Unreadable(entry, "too large to be an application");
-  } else {
-    entry.size_bytes = info.st_size;
-    entry.written_unix_s = info.st_mtime;
-    entry.contents.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t got = 0;
-    while (got < entry.contents.size()) {
-      const ssize_t n = ::read(fd, entry.contents.data() + got, entry.contents.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        Unreadable(entry, std::strerror(errno));
-        break;
-      }
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    if (entry.type == EntryType::File) {
-      entry.contents.resize(got);
-      entry.size_bytes = static_cast<std::int64_t>(got);
-    }
-  }
-  ::close(fd);
-}
-
 }  // namespace
 
 std::string ReadFolderEntries(const std::string& folder, std::vector<FolderEntry>& entries) {
   entries.clear();
   const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_fd < 0) return std::strerror(errno);
-  DIR* dir = ::fdopendir(::dup(folder_fd));
+  DIR* dir = ::fdopendir(folder_fd);
   if (!dir) {
     const std::string why = std::strerror(errno);
     ::close(folder_fd);
@@ -103,11 +68,11 @@ std::string ReadFolderEntries(const std::string& folder, std::vector<FolderEntry
       break;
     }
     const std::string name = d->d_name;
-    if (name == "." || name == "..") continue;
+    if (name == "." || name == ".." || name.starts_with(kTemporaryPrefix)) continue;
     FolderEntry entry;
     entry.name = name;
     struct stat info;
-    if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(::dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       Unreadable(entry, std::strerror(errno));
     } else {
       entry.type = TypeOf(info.st_mode);
@@ -118,11 +83,48 @@ std::string ReadFolderEntries(const std::string& folder, std::vector<FolderEntry
   }
   ::closedir(dir);
   std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-  for (FolderEntry& entry : entries)
-    if (entry.type == EntryType::File) ReadFile(folder_fd, entry);
-  ::close(folder_fd);
   if (!error.empty()) entries.clear();
   return error;
+}
+
+void ReadEntryFile(const std::string& folder, FolderEntry& entry, const std::function<bool(int pass, const FileBytes& bytes)>& read) {
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) return Unreadable(entry, std::strerror(errno));
+  int fd;
+  do fd = ::openat(folder_fd, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  const int open_errno = errno;
+  ::close(folder_fd);
+  if (fd < 0) return Unreadable(entry, std::strerror(open_errno));
+  ShareLock(fd);
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    Unreadable(entry, std::strerror(errno));
+  } else if (!S_ISREG(info.st_mode)) {
+    entry.type = TypeOf(info.st_mode);  // replaced since it was looked at
+  } else {
+    entry.size_bytes = info.st_size;
+    entry.written_unix_s = info.st_mtime;
+    std::int64_t at = 0;
+    const FileBytes bytes = [&](char* into, std::size_t most) -> std::size_t {
+      while (entry.type == EntryType::File) {
+        const ssize_t n = ::pread(fd, into, most, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          Unreadable(entry, std::strerror(errno));
+          break;
+        }
+        at += n;
+        return static_cast<std::size_t>(n);
+      }
+      return 0;
+    };
+    for (int pass = 0; entry.type == EntryType::File; ++pass) {
+      at = 0;
+      if (!read(pass, bytes)) break;
+    }
+  }
+  ::close(fd);
 }
 
 }  // namespace dravapp

@@ -145,13 +145,16 @@ void ExpectShowsNoControl(const std::string& text, const std::string& what) {
 
 class ListingFolder : public ::testing::Test {
  protected:
-  void Put(const std::string& name, const std::string& bytes) { std::ofstream(folder_.Path() / name, std::ios::binary) << bytes; }
+  // In the folder listed, `listed_`.
+  void Put(const std::string& name, const std::string& bytes) { std::ofstream(Listed() / name, std::ios::binary) << bytes; }
+  fs::path Listed() { return folder_.Path() / listed_; }
   std::vector<FolderEntry> Entries() {
     std::vector<FolderEntry> entries;
-    EXPECT_EQ(ReadFolderEntries(folder_.Path().string(), entries), "");
+    EXPECT_EQ(ReadFolderEntries(Listed().string(), entries), "");
     return entries;
   }
   testing::ScratchFolder folder_{"dravapp-listing"};
+  std::string listed_ = ".";
 };
 
 TEST_F(ListingFolder, EveryEntryIsListedAndNothingReachesTheTerminalAsAControl) {
@@ -174,7 +177,7 @@ TEST_F(ListingFolder, EveryEntryIsListedAndNothingReachesTheTerminalAsAControl) 
   fs::create_directory(folder_.Path() / "folder.APP");
   fs::create_symlink("/etc/passwd", folder_.Path() / "link.APP");
 
-  const std::vector<FolderEntry> entries = Entries();
+  std::vector<FolderEntry> entries = Entries();
   ASSERT_EQ(entries.size(), n + names.size() + 2);
   const std::string table = ListingText(".", entries, ListingFormat::Table);
   const std::string json = ListingText(".", entries, ListingFormat::Json);
@@ -188,11 +191,13 @@ TEST_F(ListingFolder, EveryEntryIsListedAndNothingReachesTheTerminalAsAControl) 
 }
 
 TEST_F(ListingFolder, TableAndJsonSayTheSame) {
+  listed_ = "in\x1B";
+  fs::create_directory(Listed());
   Put("twins.APP", Written({{ApplicantKind::AsciiArtist, ArtistAnswers("twins")}, {ApplicantKind::OtherApplicant, OtherAnswers("twins", "")}}));
   Put("K\xC3\xB6nig \xC3\xBC.APP", Written({{ApplicantKind::OtherApplicant, OtherAnswers(kCp437Handle, "\x01\x1A")}}));
-  const std::vector<FolderEntry> entries = Entries();
+  std::vector<FolderEntry> entries = Entries();
   ASSERT_EQ(entries.size(), 2u);
-  const std::string table = ListingText(".", entries, ListingFormat::Table);
+  const std::string table = ListingText(listed_, entries, ListingFormat::Table);
   const std::string written = table.substr(table.find("20"), 16);
   EXPECT_EQ(table.substr(0, table.find('\n')), "FILE         HANDLE      KIND   WRITTEN           APPS  SIZE");
   EXPECT_NE(table.find("König ü.APP  König über  other  " + written + "     1  " + std::to_string(entries[0].size_bytes)),
@@ -201,7 +206,7 @@ TEST_F(ListingFolder, TableAndJsonSayTheSame) {
   EXPECT_NE(table.find("twins.APP    twins       other  " + written + "     2  " + std::to_string(entries[1].size_bytes)),
             std::string::npos)
       << table;
-  const std::string json = ListingText("in\x1B", entries, ListingFormat::Json);
+  const std::string json = ListingText(listed_, entries, ListingFormat::Json);
   EXPECT_NE(json.find("{\"folder\": \"in\\\\x1B\", \"files\": [\n  {\"file\": \"König ü.APP\", \"type\": \"applications\""), std::string::npos) << json;
   EXPECT_NE(json.find("{\"handle\": \"König über\", \"kind\": \"other\", \"offset\": 0, \"size\": " +
                       std::to_string(entries[0].size_bytes) + ", \"text\": \"                            -- - dravlen"),
@@ -210,6 +215,51 @@ TEST_F(ListingFolder, TableAndJsonSayTheSame) {
   EXPECT_NE(json.find("\\r\\n - ☺→\\r\\n\"}"), std::string::npos) << json;
   EXPECT_NE(json.find("{\"handle\": \"twins\", \"kind\": \"ascii\", \"offset\": 0"), std::string::npos);
   EXPECT_NE(json.find("{\"handle\": \"twins\", \"kind\": \"other\", \"offset\": "), std::string::npos);
+}
+
+// A name that had to be escaped to be shown is given as its bytes too; one that did not, not;
+// and the writer's temporary files are no entries of the inbox.
+TEST_F(ListingFolder, JsonGivesEscapedNamesAsTheirBytes) {
+  const std::string record = Written({{ApplicantKind::AnsiArtist, ArtistAnswers("named")}});
+  Put("plain.APP", record);
+  Put("new\nline.APP", record);
+  Put("back\\slash.APP", record);
+  Put(".dravapp-1234-5678", record.substr(0, 100));
+  std::vector<FolderEntry> entries = Entries();
+  ASSERT_EQ(entries.size(), 3u);
+  const std::string json = ListingText(".", entries, ListingFormat::Json);
+  EXPECT_NE(json.find("{\"file\": \"back\\\\\\\\slash.APP\", \"file_base64\": \"YmFja1xzbGFzaC5BUFA=\", \"type\""), std::string::npos) << json;
+  EXPECT_NE(json.find("{\"file\": \"new\\\\x0Aline.APP\", \"file_base64\": \"bmV3CmxpbmUuQVBQ\", \"type\""), std::string::npos) << json;
+  EXPECT_NE(json.find("{\"file\": \"plain.APP\", \"type\""), std::string::npos) << json;
+  EXPECT_EQ(json.find(".dravapp-"), std::string::npos) << json;
+}
+
+// A file of any size is read in a stream: 20 MB of applications under one handle, each one
+// listed, the last one's handle shown.
+TEST_F(ListingFolder, AFileOfAnySizeIsRead) {
+  const std::string first = Written({{ApplicantKind::OtherApplicant, OtherAnswers("big", "first")}});
+  const std::string next = Written({{ApplicantKind::OtherApplicant, OtherAnswers("big", "next")}});
+  std::string file = first;
+  std::size_t count = 1;
+  while (file.size() < (20u << 20)) {
+    file += "\r\n\r\n" + next;
+    ++count;
+  }
+  file += "\r\n\r\n" + Written({{ApplicantKind::AnsiArtist, ArtistAnswers("the last")}});
+  ++count;
+  Put("big.APP", file);
+  std::vector<FolderEntry> entries = Entries();
+  const std::string table = ListingText(".", entries, ListingFormat::Table);
+  EXPECT_NE(table.find("big.APP  the last  ansi"), std::string::npos) << table;
+  EXPECT_NE(table.find(" " + std::to_string(count) + "  " + std::to_string(file.size())), std::string::npos) << table;
+  std::size_t texts = 0;
+  std::size_t json_bytes = 0;
+  WriteListing(".", entries, ListingFormat::Json, [&](std::string_view part) {
+    json_bytes += part.size();
+    for (std::size_t at = part.find("\"text\": "); at != std::string_view::npos; at = part.find("\"text\": ", at + 1)) ++texts;
+  });
+  EXPECT_EQ(texts, count);
+  EXPECT_GT(json_bytes, file.size());
 }
 
 TEST_F(ListingFolder, AFolderThatCannotBeReadSaysWhy) {
