@@ -123,6 +123,11 @@ std::vector<std::string_view> SourceLines(std::string_view text) {
   return lines;
 }
 
+bool DrawnControl(std::uint8_t byte) {
+  return (byte >= 0x01 && byte <= 0x06) || byte == 0x0B || byte == 0x0C ||
+         (byte >= 0x0E && byte <= 0x1F && byte != 0x1A && byte != 0x1B);
+}
+
 std::string HexByte(std::uint8_t byte) {
   char hex[4];
   std::snprintf(hex, sizeof hex, "%02X", byte);

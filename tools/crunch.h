@@ -47,6 +47,11 @@ std::vector<std::string_view> SourceLines(std::string_view text);
 // "1Ah": a byte as messages name it.
 std::string HexByte(std::uint8_t byte);
 
+// The control bytes DOS and the scene's editors and viewers draw as glyphs (☺ ♥ ► ▬ and the
+// like): all of 01h-1Fh but BEL, BS, TAB, LF and CR, on which viewers and terminals disagree,
+// and 1Ah and ESC, the end of the file and the start of a sequence.
+bool DrawnControl(std::uint8_t byte);
+
 // Throws ArtError naming the line at fault.
 Picture ParseArt(std::string_view source);
 

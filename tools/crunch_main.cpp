@@ -149,6 +149,7 @@ int Run(const std::vector<std::string>& args) {
       Save(out, ToXBin(source.picture, source.sauce));
     } else if (mode == "ans") {
       Save(out, ToAnsi(source.picture, source.sauce));
+      for (const auto& warning : AnsiWarnings(source.picture)) std::cerr << "dravapp_crunch: " << out << ": " << warning << "\n";
     } else {
       throw std::invalid_argument("");
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/crunch.h"
 #include "tools/sauce.h"
@@ -17,11 +18,15 @@ std::string ToBinaryText(const Picture& picture, const SauceFields& sauce);
 // XBin: the 11-byte header (80x25, the 16-row VGA font, blink mode, no palette or font of its
 // own), the raw cells and a SAUCE record saying 80 columns and 25 lines.
 std::string ToXBin(const Picture& picture, const SauceFields& sauce);
-// ANSI escapes over code page 437: the screen cleared, one cursor placement a row, up to each
-// row's first unwritten cell, the cursor left on the row below the picture, and a SAUCE record
-// whose height is the rows written. Throws ArtError,
-// naming the row and column, for a glyph below 20h: viewers take those bytes as controls
-// (line breaks, tabs, the end of the file), so they go out as .XB or .BIN only.
+// ANSI escapes over code page 437: the screen cleared, the rows one after another as the
+// editors write them, up to each row's first unwritten cell, the cursor left on the row below
+// the picture, and a SAUCE record whose height is the rows written. The control glyphs DOS
+// draws go out as they are, as the editors save them; throws ArtError, naming the row and
+// column, for the others (BEL, BS, TAB, LF, CR, 1Ah, ESC), which every reader takes as controls:
+// those go out as .XB or .BIN only.
 std::string ToAnsi(const Picture& picture, const SauceFields& sauce);
+// What to tell about an .ANS export of `picture`: the control glyphs in it, which a terminal
+// shown the file may act on.
+std::vector<std::string> AnsiWarnings(const Picture& picture);
 
 }  // namespace dravapp::crunch_tool

@@ -13,6 +13,7 @@
 #ifdef DRAVAPP_VGA_FONT_AT_HAND
 #include "platform/browser/vga_font.h"
 #endif
+#include "tools/ibm_vga_glyphs.h"
 #include "tools/art_writer.h"
 
 namespace dravapp::crunch_tool {
@@ -39,14 +40,30 @@ std::string Where(std::size_t cell) {
   return "row " + std::to_string(cell / kColumns + 1) + ", column " + std::to_string(cell % kColumns + 1);
 }
 
+// SAUCE's names for the VGA's code page 437 glyphs, the same 256 in each of the VGA's sizes:
+// 9x16 (IBM VGA), 9x8 for 50 rows (IBM VGA50) and 8x19 for the 640x480 graphics modes (IBM
+// VGA25G), with or without the code page.
+bool VgaFontName(std::string_view font) {
+  for (const std::string_view name : {"IBM VGA", "IBM VGA50", "IBM VGA25G"}) {
+    if (font == name || (font.starts_with(name) && font.substr(name.size()) == " 437")) return true;
+  }
+  return false;
+}
+
 // A record that describes something else, or asks for a font the program does not show.
 void CheckSauce(const SauceRecord& sauce, std::uint8_t data_type, const char* format) {
   if (sauce.data_type != 0 && sauce.data_type != data_type) {
     Refuse("the SAUCE record says data type " + std::to_string(sauce.data_type) + ", not " + format);
   }
-  if (!sauce.font.empty() && sauce.font != "IBM VGA" && sauce.font != "IBM VGA 437") {
-    Refuse("the font \"" + sauce.font + "\" (SAUCE): the program shows the IBM VGA font only");
+  if (sauce.font.empty() || VgaFontName(sauce.font)) return;
+  const std::string named = "the font \"" + sauce.font + "\" (SAUCE): ";
+  const auto page = sauce.font.find_last_of(' ');
+  const std::string code_page = page == std::string::npos ? "" : sauce.font.substr(page + 1);
+  if (sauce.font.starts_with("IBM ") && code_page.size() == 3 &&
+      std::all_of(code_page.begin(), code_page.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    Refuse(named + "code page " + code_page + "; the program shows code page 437's glyphs in the IBM VGA font");
   }
+  Refuse(named + "the program shows the IBM VGA font only");
 }
 
 // Whether the record asks for iCE colours (XBin keeps that in its own header).
@@ -68,22 +85,38 @@ void CheckIce(const Picture& picture, const std::string& why) {
   }
 }
 
+// A cell that shows nothing on the black around a picture: a blank, or a glyph in black, on
+// black. Rows of them below the page make a picture only look taller.
+bool ShowsNothing(const Cell& cell) {
+  const bool blank = cell.ch == ' ' || cell.ch == 0x00 || cell.ch == 0xFF;
+  return BackgroundOf(cell.attr) == 0 && (blank || ForegroundOf(cell.attr) == 0);
+}
+
+// The warning for rows past the page that show nothing, left out: up to row `last`.
+std::string RowsLeftOut(int last, const std::string& why) {
+  return "rows 26 to " + std::to_string(last) + " " + why +
+         " hold nothing that shows (blanks, or glyphs in black, on black): left out, as the page has 25 rows";
+}
+
 std::optional<SauceFields> FieldsOf(const std::optional<SauceRecord>& sauce) {
   if (!sauce) return std::nullopt;
   return sauce->fields;
 }
 
-// The glyphs pictures are drawn with: the shades, lines and blocks, and the blanks.
-bool ArtGlyph(std::uint8_t glyph) { return (glyph >= 0xB0 && glyph <= 0xDF) || glyph == 0x20 || glyph == 0xFF; }
+// How many dots of `glyph` in `font` differ from `lines`.
+int DotsApart(std::string_view font, std::uint8_t glyph, const std::uint8_t* lines) {
+  int dots = 0;
+  for (std::size_t line = 0; line < kVgaFontHeight; ++line) {
+    const auto drawn = static_cast<std::uint8_t>(font[glyph * std::size_t{kVgaFontHeight} + line]);
+    dots += std::popcount(static_cast<unsigned>(drawn ^ lines[line]));
+  }
+  return dots;
+}
 
-// The most dots of 128 by which a letter, digit or sign of an embedded font may differ from the
-// program's VGA font and still be the same glyph: the IBM VGA font the editors embed draws 45
-// of them otherwise than console-data's, by 1 to 39 dots; its shades, lines and blocks are the
-// same dot for dot.
-constexpr int kLetterFormDots = 40;
-
-// A font an XBin carries is the VGA's where it matters, the glyphs the picture uses: its art
-// glyphs dot for dot, the rest as drawn by some VGA's ROM.
+// A font an XBin carries is the VGA's where it matters, the glyphs the picture uses: each as
+// the program's font draws it, or as the IBM VGA's own does, dot for dot. Copies of the VGA
+// font in the editors are the IBM's to the dot, so nothing looser is needed, and a glyph
+// redrawn by a few dots (g as q, v as w) is another glyph.
 void CheckFont(std::string_view font, const Picture& picture) {
 #ifdef DRAVAPP_VGA_FONT_AT_HAND
   std::array<bool, 256> checked{};
@@ -91,16 +124,13 @@ void CheckFont(std::string_view font, const Picture& picture) {
     const std::uint8_t glyph = picture.cells[i]->ch;
     if (checked[glyph]) continue;
     checked[glyph] = true;
-    int dots = 0;
-    for (std::size_t line = 0; line < kVgaFontHeight; ++line) {
-      const std::size_t at = glyph * std::size_t{kVgaFontHeight} + line;
-      dots += std::popcount(static_cast<unsigned>(static_cast<std::uint8_t>(font[at]) ^ kVgaFont[at]));
-    }
-    if (dots > (ArtGlyph(glyph) ? 0 : kLetterFormDots)) {
-      Refuse(Where(i) + ": the glyph " + HexByte(glyph) + " in a font of the file's own (XBin header), " +
-             std::to_string(dots) + " of its 128 dots unlike the VGA font the program shows; save as .BIN, or as .XB "
-             "without the font");
-    }
+    const int dots = DotsApart(font, glyph, &kVgaFont[glyph * std::size_t{kVgaFontHeight}]);
+    const auto ibm = std::find_if(kIbmVgaGlyphs.begin(), kIbmVgaGlyphs.end(),
+                                  [&](const IbmGlyph& g) { return g.code == glyph; });
+    if (dots == 0 || (ibm != kIbmVgaGlyphs.end() && DotsApart(font, glyph, ibm->lines.data()) == 0)) continue;
+    Refuse(Where(i) + ": the glyph " + HexByte(glyph) + " in a font of the file's own (XBin header), " +
+           std::to_string(dots) + " of its 128 dots unlike the VGA font the program shows; save as .BIN, or as .XB "
+           "without the font");
   }
 #else
   static_cast<void>(font);
@@ -112,16 +142,13 @@ void CheckFont(std::string_view font, const Picture& picture) {
 
 // --- ANSI ---
 
-// The control bytes DOS and the scene's editors and viewers draw as glyphs (☺ ♥ ► ▬ and the
-// like). BEL, BS, TAB and NUL are left: viewers and terminals disagree on what they do.
-bool DrawnControl(std::uint8_t byte) {
-  return (byte >= 0x01 && byte <= 0x06) || byte == 0x0B || byte == 0x0C || (byte >= 0x0E && byte <= 0x1F && byte != 0x1A && byte != 0x1B);
-}
-
 class AnsiReader {
  public:
   // `width`: the picture's, from its record; it wraps there and stands at the page's left.
   AnsiReader(std::string_view data, int width, bool ice) : data_(data), width_(width), ice_(ice) { page_.fill(kCleared); }
+
+  // After Read: the rows below the page that were written to with nothing that shows.
+  int RowsLeftOut() const { return rows_left_out_; }
 
   Picture Read() {
     // After a fault the reading goes on, so that a picture too tall for the page is named as
@@ -176,8 +203,13 @@ class AnsiReader {
   void Down(int rows) { row_ = std::min(row_ + rows, kMostRows); }
 
   void Put(std::uint8_t ch) {
-    if (row_ >= kRows) Refuse(At() + "a glyph below row 25: the page has 25 rows");
-    page_[static_cast<std::size_t>(row_ * kColumns + column_)] = CellOf(ch, Attribute());
+    const Cell cell = CellOf(ch, Attribute());
+    if (row_ < kRows) {
+      page_[static_cast<std::size_t>(row_ * kColumns + column_)] = cell;
+    } else {
+      if (!ShowsNothing(cell)) Refuse(At() + "a glyph below row 25: the page has 25 rows");
+      rows_left_out_ = std::max(rows_left_out_, row_ + 1);
+    }
     if (++column_ == width_) {  // as ANSI.SYS: the cursor wraps at once
       column_ = 0;
       Down(1);
@@ -192,6 +224,7 @@ class AnsiReader {
 
   void Escape() {
     if (at_ >= data_.size()) Stop("an escape sequence not ended before the end of the file");
+    if (std::string_view("P]_^X").find(data_[at_]) != std::string_view::npos) return String(data_[at_++]);
     if (data_[at_] != '[') Fail("ESC without [: an escape sequence the importer does not read");
     ++at_;
     std::string body;  // parameters and intermediates
@@ -202,6 +235,39 @@ class AnsiReader {
       if (byte < 0x20 || byte > 0x7E) Stop("the byte " + HexByte(byte) + " inside an escape sequence");
       if (body.size() == kLongestEscape) Stop("an escape sequence longer than 64 bytes");
       body += static_cast<char>(byte);
+    }
+  }
+
+  // A control string (DCS, OSC, APC, PM or SOS), passed over whole up to its end: ST (ESC \\),
+  // BEL after an OSC as xterm takes it, or an ESC that starts a sequence of its own. Its bytes
+  // are never glyphs. The few that change what the page shows are refused: a sixel picture, a
+  // font load, a colour changed.
+  void String(char kind) {
+    const std::size_t from = at_;
+    while (true) {
+      if (at_ >= data_.size() || data_[at_] == '\x1a') {
+        Stop("a control string (ESC " + std::string(1, kind) + ") not ended before the end of the file");
+      }
+      const char byte = data_[at_++];
+      if (byte == '\a' && kind == ']') break;
+      if (byte == '\x1b') {
+        if (at_ < data_.size() && data_[at_] == '\\') ++at_;
+        else --at_;  // the string broken off by a sequence
+        break;
+      }
+    }
+    const std::string_view text = data_.substr(from, at_ - from);
+    if (kind == 'P') {
+      // DCS: parameters and intermediates, then the final byte that says what it is.
+      const auto final = text.find_first_not_of("0123456789;: !\"#$%&'()*+,-./<=>?");
+      const char what = final == std::string_view::npos ? '\0' : text[final];
+      if (what == 'q') Fail("a sixel picture (ESC P ... q ... ESC \\): the page shows text only");
+      if (what == '{') Fail("a font load (ESC P ... { ... ESC \\): the program shows the IBM VGA font only");
+    } else if (kind == ']') {
+      const std::string_view code = text.substr(0, text.find_first_of(";\a\x1b"));
+      if (code == "4" || code == "10" || code == "11" || code == "104" || code.starts_with("P")) {
+        Fail("a colour change (ESC ] " + std::string(code.substr(0, 3)) + "): the program shows the PC's 16 colours");
+      }
     }
   }
 
@@ -305,7 +371,14 @@ class AnsiReader {
     return row_ >= kRows ? kPageCells : static_cast<std::size_t>(row_ * kColumns + column_);
   }
 
+  // A row below the page cleared: nothing to see in black, a glyph's worth in a colour.
+  void ClearedBelow() {
+    if (BackgroundOf(Attribute()) != 0) Refuse(At() + "a row cleared in colour below row 25: the page has 25 rows");
+    rows_left_out_ = std::max(rows_left_out_, row_ + 1);
+  }
+
   void Erase(int how, const std::string& body) {
+    if (how == 0 && row_ >= kRows) ClearedBelow();
     switch (how) {
       case 0: Clear(Cursor(), kPageCells); break;
       case 1: Clear(0, std::min(Cursor() + 1, kPageCells)); break;
@@ -315,7 +388,7 @@ class AnsiReader {
   }
 
   void EraseInLine(int how, const std::string& body) {
-    if (row_ >= kRows) return;
+    if (row_ >= kRows) return ClearedBelow();
     const auto line = static_cast<std::size_t>(row_ * kColumns);
     switch (how) {
       case 0: Clear(Cursor(), line + kColumns); break;
@@ -326,6 +399,7 @@ class AnsiReader {
   }
 
   std::string_view data_;
+  int rows_left_out_ = 0;  // the last row below the page reached with nothing to see, or 0
   int width_;
   bool ice_;
   std::string ice_why_ = "the SAUCE non-blink flag";
@@ -358,15 +432,20 @@ Imported ImportBin(std::string_view file) {
   if (split.data.size() % row_bytes != 0 || rows == 0) {
     Refuse(size + ", not whole rows of " + std::to_string(width) + " columns (" + std::to_string(row_bytes) + " bytes a row)");
   }
-  if (rows > kRows) {
-    Refuse(size + ", " + std::to_string(rows) + " rows of " + std::to_string(width) + " columns: the page has 25 rows");
+  // Rows past the page are left out when nothing in them shows.
+  for (std::size_t at = kRows * row_bytes; at < split.data.size(); at += 2) {
+    if (!ShowsNothing(CellOf(static_cast<std::uint8_t>(split.data[at]), static_cast<std::uint8_t>(split.data[at + 1])))) {
+      Refuse(size + ", " + std::to_string(rows) + " rows of " + std::to_string(width) + " columns, with a glyph on " +
+             Where(at / row_bytes * kColumns + at % row_bytes / 2) + ": the page has 25 rows");
+    }
   }
   if (split.sauce) CheckSauce(*split.sauce, kSauceBinaryText, "BinaryText");
   // Rows and columns the file leaves out are blank: a picture narrower than the page stands at
   // its left.
   Imported imported{{}, FieldsOf(split.sauce), split.warnings};
   imported.picture.cells.fill(kCleared);
-  for (std::size_t row = 0; row < rows; ++row) {
+  if (rows > kRows) imported.warnings.push_back(RowsLeftOut(static_cast<int>(rows), "(the file's cells)"));
+  for (std::size_t row = 0; row < std::min<std::size_t>(rows, kRows); ++row) {
     for (std::size_t column = 0; column < static_cast<std::size_t>(width); ++column) {
       const std::size_t at = row * row_bytes + column * 2;
       imported.picture.cells[row * kColumns + column] =
@@ -389,7 +468,7 @@ Imported ImportXBin(std::string_view file) {
   const int font_height = byte(9);
   const std::uint8_t flags = byte(10);
   if (width < 1 || width > kColumns) Refuse(std::to_string(width) + " columns wide (XBin header): the page is 80");
-  if (height < 1 || height > kRows) Refuse(std::to_string(height) + " rows high (XBin header): the page has 25");
+  if (height < 1) Refuse("0 rows high (XBin header)");
   if (split.sauce) CheckSauce(*split.sauce, kSauceXBin, "XBin");
   if (flags & k512Characters) Refuse("512 characters (XBin header): the program shows code page 437's 256");
   if (font_height != kVgaFontHeight) {
@@ -410,10 +489,9 @@ Imported ImportXBin(std::string_view file) {
     at += kFontSize;
   }
 
-  Imported imported{{}, FieldsOf(split.sauce), split.warnings};
-  imported.picture.cells.fill(kCleared);
   const auto cells = static_cast<std::size_t>(width * height);
-  // The file's cells, row after row of `width`, on the page's rows from its left.
+  std::vector<Cell> drawn(cells);
+  // The file's cells, row after row of `width`, as the page's from its left.
   const auto page_cell = [&](std::size_t cell) {
     return cell / static_cast<std::size_t>(width) * kColumns + cell % static_cast<std::size_t>(width);
   };
@@ -438,10 +516,21 @@ Imported ImportXBin(std::string_view file) {
     for (int i = 0; i < run; ++i, ++cell) {
       if (kind == 0 || kind == 2) ch = next(cell);
       if (kind == 0 || kind == 1) attr = next(cell);
-      imported.picture.cells[page_cell(cell)] = CellOf(ch, attr);
+      drawn[cell] = CellOf(ch, attr);
     }
   }
   if (at != data.size()) Refuse(std::to_string(data.size() - at) + " bytes after the picture's last cell (XBin)");
+  Imported imported{{}, FieldsOf(split.sauce), split.warnings};
+  imported.picture.cells.fill(kCleared);
+  for (std::size_t cell = 0; cell < cells; ++cell) {
+    if (page_cell(cell) < kPageCells) {
+      imported.picture.cells[page_cell(cell)] = drawn[cell];
+    } else if (!ShowsNothing(drawn[cell])) {
+      Refuse(Where(page_cell(cell)) + ": a glyph below row 25, of " + std::to_string(height) +
+             " rows (XBin header): the page has 25");
+    }
+  }
+  if (height > kRows) imported.warnings.push_back(RowsLeftOut(height, "(XBin header)"));
   if (flags & kFont) CheckFont(font, imported.picture);
   if (flags & kNonBlink) CheckIce(imported.picture, "the XBin non-blink flag");
   return imported;
@@ -454,7 +543,6 @@ Imported ImportAnsi(std::string_view file) {
     const SauceRecord& sauce = *split.sauce;
     if (sauce.data_type == kSauceCharacter || sauce.data_type == 0) {
       if (sauce.width > kColumns) Refuse(std::to_string(sauce.width) + " columns wide (SAUCE): the page is 80");
-      if (sauce.lines > kRows) Refuse(std::to_string(sauce.lines) + " rows high (SAUCE): the page has 25");
       if (sauce.width != 0) width = sauce.width;
     }
     CheckSauce(sauce, kSauceCharacter, "Character");
@@ -466,7 +554,15 @@ Imported ImportAnsi(std::string_view file) {
   // character, as some editors write, is no reason to read the record as picture.
   std::string_view data = split.data;
   if (split.sauce && split.sauce->file_size != 0) data = data.substr(0, split.sauce->file_size);
-  return {AnsiReader(data, width, IceColours(split.sauce)).Read(), FieldsOf(split.sauce), split.warnings};
+  AnsiReader reader(data, width, IceColours(split.sauce));
+  Imported imported{reader.Read(), FieldsOf(split.sauce), split.warnings};
+  // A record taller than the page, or rows below it written with blanks, as some editors pad.
+  const int sauce_lines = split.sauce && split.sauce->data_type != kSauceXBin ? split.sauce->lines : 0;
+  if (const int last = std::max(reader.RowsLeftOut(), sauce_lines); last > kRows) {
+    imported.warnings.push_back(RowsLeftOut(
+        last, sauce_lines > kRows ? "(the SAUCE record's " + std::to_string(sauce_lines) + " lines)" : "(written with blanks)"));
+  }
+  return imported;
 }
 
 Imported ImportByName(std::string_view name, std::string_view file) {

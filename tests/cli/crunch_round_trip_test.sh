@@ -18,8 +18,9 @@ for source in "$art_dir"/*.art; do
   done
 done
 
-# A .BIN of 160 columns is refused, naming the file; the source stays as it was.
-head -c 8000 /dev/zero > "$work/wide.bin"
+# A .BIN of 160 columns with no record, which reads as 50 rows of 80 with glyphs past row 25, is
+# refused, naming the file; the source stays as it was.
+head -c 8000 /dev/zero | tr '\0' '\7' > "$work/wide.bin"
 cp "$art_dir/title_screen.art" "$work/title.art"
 if "$crunch" import "$work/title.art" "$work/wide.bin" 2> "$work/error"; then
   echo "FAIL: a 160-column .BIN was imported"; exit 1

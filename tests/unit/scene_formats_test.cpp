@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "tools/scene_import.h"
 #ifdef DRAVAPP_VGA_FONT_AT_HAND
 #include "platform/browser/vga_font.h"
+#include "tools/ibm_vga_glyphs.h"
 #endif
 
 namespace dravapp {
@@ -127,12 +129,12 @@ TEST(SceneFormats, AnsiExportClearsTheScreenAndLeavesTheCursorBelowThePicture) {
   const struct {
     int rows;
     std::string end;  // the last bytes before the EOF character
-  } cases[] = {{21, "\x1b[0m\x1b[22;1H"}, {24, "\x1b[0m\x1b[25;1H"}, {25, "\x1b[0m\r\n"}, {0, "\x1b[0m\x1b[1;1H"}};
+  } cases[] = {{21, "\x1b[0m\x1b[22;1H"}, {24, "\x1b[0m\x1b[25;1H"}, {25, "\x1b[0m\r\n"}, {0, "\x1b[H\x1b[0m"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rows);
     const std::string ans = ToAnsi(RowsWritten(c.rows), {});
     const std::string body = ans.substr(0, ans.size() - 129);
-    EXPECT_TRUE(body.starts_with("\x1b[0m\x1b[2J"));
+    EXPECT_TRUE(body.starts_with("\x1b[0m\x1b[2J\x1b[H"));
     EXPECT_TRUE(body.ends_with(c.end)) << body.substr(body.size() - 12);
     EXPECT_EQ(KeepUnwritten(ImportAnsi(ans).picture, RowsWritten(c.rows)), RowsWritten(c.rows));
   }
@@ -150,6 +152,73 @@ TEST(SceneFormats, AnsiExportWritesNoControlByte) {
     ASSERT_TRUE(byte >= 0x20 || byte == 0x1B) << "byte " << i;
   }
   EXPECT_EQ(ImportAnsi(ans).picture, picture);
+}
+
+// A reader that knows only what the simplest viewers do: glyphs, CR, LF, SGR (passed over),
+// the screen cleared and the cursor placed; the line's end wraps at once, as on DOS, or with
+// the next glyph, as in a terminal.
+Picture SimplyRead(const std::string& ans, bool wrap_at_once) {
+  Picture page;
+  int row = 0, column = 0;
+  bool pending = false;
+  for (std::size_t i = 0; i < ans.size() && ans[i] != '\x1a'; ++i) {
+    const auto byte = static_cast<std::uint8_t>(ans[i]);
+    if (byte == 0x1B) {
+      const std::size_t end = ans.find_first_of("HJm", i);
+      if (ans[end] == 'H') {
+        const std::string where = ans.substr(i + 2, end - i - 2);
+        row = where.empty() ? 0 : std::stoi(where) - 1;
+        column = 0;
+        pending = false;
+      }
+      i = end;
+    } else if (byte == '\r') {
+      column = 0, pending = false;
+    } else if (byte == '\n') {
+      ++row, pending = false;
+    } else {
+      if (pending) column = 0, ++row, pending = false;
+      if (row < kRows) page.cells[static_cast<std::size_t>(row * kColumns + column)] = Cell{byte, 0};
+      if (++column == kColumns) {
+        if (wrap_at_once) column = 0, ++row; else column = kColumns - 1, pending = true;
+      }
+    }
+  }
+  return page;
+}
+
+TEST(SceneFormats, AnsiExportWritesRowsOneAfterAnotherAsTheEditorsDo) {
+  // Rows left blank first, a short row, a full row before a short one and before a blank one,
+  // and the full last rows of the sources.
+  Picture layout;
+  const auto write = [&](int row, int columns) {
+    for (int column = 0; column < columns; ++column) layout.cells[static_cast<std::size_t>((row - 1) * kColumns + column)] = Cell{'#', 0x1E};
+  };
+  write(3, 10), write(4, 80), write(5, 1), write(6, 80), write(8, 80), write(9, 80), write(10, 40);
+  std::vector<std::pair<std::string, Picture>> pictures = {{"layout", layout}};
+  for (const char* name : kSources) pictures.emplace_back(name, ParseArt(ReadSource(name)));
+  for (const auto& [name, picture] : pictures) {
+    SCOPED_TRACE(name);
+    Picture glyphs;  // where each glyph stands, whatever its colour
+    for (std::size_t i = 0; i < kPageCells; ++i) {
+      if (picture.cells[i]) glyphs.cells[i] = Cell{picture.cells[i]->ch, 0};
+    }
+    const std::string ans = ToAnsi(picture, {});
+    for (const bool at_once : {true, false}) {
+      SCOPED_TRACE(at_once ? "wrapping at once" : "wrapping with the next glyph");
+      const Picture read = SimplyRead(ans, at_once);
+      for (std::size_t i = 0; i < kPageCells; ++i) {
+        ASSERT_EQ(read.cells[i], glyphs.cells[i]) << "column " << i % kColumns + 1 << ", row " << i / kColumns + 1;
+      }
+    }
+    EXPECT_EQ(KeepUnwritten(ImportAnsi(ans).picture, picture), picture);
+  }
+  // The cursor placed only home, and past the blank row after a full one.
+  const std::string ans = ToAnsi(layout, {});
+  std::vector<std::string> placements;
+  const std::regex cup("\x1b\\[[0-9;]*H");
+  for (auto it = std::sregex_iterator(ans.begin(), ans.end(), cup); it != std::sregex_iterator(); ++it) placements.push_back(it->str());
+  EXPECT_EQ(placements, (std::vector<std::string>{"\x1b[H", "\x1b[8H"}));
 }
 
 // --- Refusals ---
@@ -205,7 +274,11 @@ const std::vector<Refusal> kRefusals = {
      XbHeader(80, 25, 16, 0x01) + std::string(47, '\x15') + '\x3f' + kCells, {"palette"}},
     {"an XBin of 512 characters", ImportXBin, XbHeader(80, 25, 16, 0x10) + kCells, {"512 characters"}},
     {"an XBin 81 columns wide", ImportXBin, XbHeader(81, 25, 16, 0) + kCells, {"81 columns wide"}},
-    {"an XBin 50 rows high", ImportXBin, XbHeader(80, 50, 16, 0) + kCells + kCells, {"50 rows high"}},
+    {"an XBin 50 rows high", ImportXBin, XbHeader(80, 50, 16, 0) + kCells + kCells, {"row 26, column 1", "of 50 rows"}},
+    {"an XBin taller than the page, one dark grey dot below it", ImportXBin,
+     XbHeader(80, 26, 16, 0) + kCells + std::string(2 * 79, '\0') + "\xfa\x08", {"row 26, column 80", "below row 25"}},
+    {"a BIN with a glyph in black on blue below the page", ImportBin,
+     kCells + std::string(2 * 40, '\0') + "\xdb\x10" + std::string(2 * 39, '\0'), {"row 26, column 41"}},
     {"an XBin in an 8-row font", ImportXBin, XbHeader(80, 25, 8, 0) + kCells, {"8 rows high"}},
     {"an XBin cut short", ImportXBin, XbHeader(80, 25, 16, 0) + kCells.substr(0, 3000), {"ends at row 19, column 61"}},
     {"an XBin run past its end", ImportXBin, XbHeader(80, 1, 16, 0x04) + Bytes({0xFF, 'x', 7, 0xD0, 'y', 7}),
@@ -215,8 +288,16 @@ const std::vector<Refusal> kRefusals = {
      {"iCE colours (ESC[?33h)", "row 2, column 3", "turn iCE colours off in the editor"}},
     {"an ANSI with iCE in its record and a bright background", ImportAnsi,
      WithSauce("a\x1b[5mb", SauceKind::kAnsi, 105, Bytes({0x01})), {"row 1, column 2", "the SAUCE non-blink flag"}},
-    {"an ANSI taller than the page in its record", ImportAnsi, WithSauce("\x07x", SauceKind::kAnsi, 98, Bytes({26, 0})),
-     {"26 rows high (SAUCE)"}},
+    {"a row below the page cleared in colour", ImportAnsi, Ans("\x1b[25;1Hz\r\n\x1b[44m\x1b[K"), {"row 26", "cleared in colour"}},
+    {"a sixel picture, however long", ImportAnsi, Ans("ab\x1bP0;1;0q\"1;1;80;2000#0;2;0;0;0" + std::string(5000, '~') + "\x1b\\"),
+     {"row 1, column 3", "sixel"}},
+    {"a font load", ImportAnsi, Ans("\x1bP1;1;1;0;0;2;0;0{ @" + std::string(300, '?') + "\x1b\\x"), {"font load"}},
+    {"a palette colour changed", ImportAnsi, Ans("\x1b]4;1;rgb:ff/00/00\x07x"), {"colour change (ESC ] 4)"}},
+    {"a control string not ended", ImportAnsi, Ans("x\x1b_" + std::string(3000, 'a')), {"control string", "not ended"}},
+    {"an ANSI in the VGA font of another code page", ImportAnsi, WithSauce("x", SauceKind::kAnsi, 106, std::string("IBM VGA 850\0", 12)),
+     {"\"IBM VGA 850\"", "code page 850"}},
+    {"a BIN in the EGA font", ImportBin, WithSauce(kCells, SauceKind::kBinaryText, 106, std::string("IBM EGA43\0", 10)),
+     {"\"IBM EGA43\"", "IBM VGA font only"}},
     {"the height named before the control byte met first", ImportAnsi,
      Ans("\x1b[5;3H\x07\x1b[0;4m" + std::string(21, '\n') + "x"), {"row 26, column 1", "below row 25"}},
     {"the first fault named when the picture fits", ImportAnsi, Ans("\x1b[5;3H\x07\x1b[0;4mx"), {"07h", "row 5, column 3"}},
@@ -257,12 +338,15 @@ TEST(SceneImport, RefusesWhatTheProgramCannotShowAndSaysWhere) {
 TEST(SceneExport, RefusesWhatAFormatCannotCarry) {
   Picture control = RowsWritten(5);
   control.cells[2 * kColumns + 6] = Cell{0x1A, 0x07};
+  Picture tab = RowsWritten(1);
+  tab.cells[kColumns - 1] = Cell{0x09, 0x07};
   const struct {
     const char* name;
     std::function<void()> write;
     std::string says;
   } cases[] = {
-      {"a control glyph in .ANS", [&] { ToAnsi(control, {}); }, "row 3, column 7: a control glyph (1Ah)"},
+      {"the end of file in .ANS", [&] { ToAnsi(control, {}); }, "row 3, column 7: the control glyph 1Ah"},
+      {"a tab in .ANS", [&] { ToAnsi(tab, {}); }, "row 1, column 80: the control glyph 09h"},
       {"a title of 36 characters", [] { ToAnsi({}, {std::string(36, 'x'), "", "", {}}); }, "the title: 36 characters"},
       {"an author outside code page 437", [] { ToBinaryText({}, {"", "\xE2\x82\xAC", "", {}}); }, "code page 437"},
       {"a comment of 65 characters", [] { ToXBin({}, {"", "", "", {std::string(65, 'c')}}); }, "a comment: 65"},
@@ -421,6 +505,13 @@ std::string DrawnControls() {
   return glyphs;
 }
 
+// Compressed XBin cells: `cells` of one character in one colour.
+std::string XbRuns(int cells, int ch, int attr) {
+  std::string runs;
+  for (; cells > 0; cells -= 64) runs += Bytes({0xC0 | (std::min(cells, 64) - 1), ch, attr});
+  return runs;
+}
+
 struct TakenCase {
   const char* name;
   std::function<Imported(std::string_view)> read;
@@ -460,6 +551,33 @@ const std::vector<TakenCase> kTaken = {
      {{1, 1, "x", 0x07}}, "\"19960000\" is not a date"},
     {"comment lines counted but missing are left out", ImportAnsi, WithSauce("x", SauceKind::kAnsi, 104, Bytes({3})),
      {{1, 1, "x", 0x07}}, "3 comment lines"},
+    // Rows past the page with nothing to see in them: the picture only looks taller.
+    {"an ANSI whose record counts blank rows past the page", ImportAnsi, WithSauce("x", SauceKind::kAnsi, 98, Bytes({30, 0})),
+     {{1, 1, "x", 0x07}}, "rows 26 to 30 (the SAUCE record's 30 lines)"},
+    {"an ANSI with blanks and black on black below the page", ImportAnsi,
+     Ans("\x1b[25;1Hz\r\n   \x1b[30m\xdb\xdb\r\n\x1b[K\x1b[2;5H\x1b[1;37my"),
+     {{5, 2, "y", 0x0F}, {1, 25, "z", 0x07}}, "rows 26 to 27 (written with blanks)"},
+    {"a BIN of 27 rows, the last two blank", ImportBin, BinRow("top", 80) + std::string(24 * 160, '\x07') + BinRow("", 80) +
+     std::string(160, '\0'),
+     {{1, 1, "top", 0x07}, {4, 1, std::string(77, ' '), 0x07}, {1, 2, std::string(24 * 80, '\x07'), 0x07}},
+     "rows 26 to 27 (the file's cells)"},
+    {"an XBin of 40 rows, those past 25 in black on black", ImportXBin,
+     XbHeader(80, 40, 16, 0x04) + Bytes({0x02, 'a', 0x01, 'b', 0x02, 'c', 0x03}) + XbRuns(25 * 80 - 3, ' ', 0x07) +
+         XbRuns(15 * 80, 0xDB, 0x00),
+     {{1, 1, "a", 0x01}, {2, 1, "b", 0x02}, {3, 1, "c", 0x03}, {4, 1, std::string(77, ' '), 0x07},
+      {1, 2, std::string(24 * 80, ' '), 0x07}},
+     "rows 26 to 40 (XBin header)"},
+    // The VGA's glyphs at every size SAUCE names them.
+    {"an ANSI in IBM VGA25G, the VGA's 8x19 glyphs", ImportAnsi, WithSauce("x", SauceKind::kAnsi, 106, std::string("IBM VGA25G\0", 11)),
+     {{1, 1, "x", 0x07}}},
+    {"a BIN in IBM VGA50 437", ImportBin, WithSauce(BinRow("x", 80), SauceKind::kBinaryText, 106, std::string("IBM VGA50 437\0", 14)),
+     {{1, 1, "x", 0x07}, {2, 1, std::string(79, ' '), 0x07}}},
+    // Control strings are passed over whole: their bytes are neither glyphs nor rows.
+    {"a macro, a window title and an APC passed over", ImportAnsi,
+     Ans("a\x1bP1;0;0!z" + std::string(3000, 'm') + "\x1b\\b\x1b]2;" + std::string(2000, 't') + "\x07" "c\x1b_" +
+         std::string(2000, '\n') + "\x1b\\d\x1b^pm\x1b\\\x1bXsos\x1b[1me"),
+     {{1, 1, "abcd", 0x07}, {5, 1, "e", 0x0F}}},
+    {"a string broken off by an escape", ImportAnsi, Ans("a\x1b]0;title\x1b[1mb"), {{1, 1, "a", 0x07}, {2, 1, "b", 0x0F}}},
 };
 
 Picture Expected(const std::vector<Expect>& cells) {
@@ -496,17 +614,18 @@ TEST(SceneImport, TakesWhatThePageCanShow) {
     } else {
       ASSERT_EQ(imported.warnings.size(), 1u);
       EXPECT_NE(imported.warnings[0].find(c.warning), std::string::npos) << imported.warnings[0];
-      ASSERT_TRUE(imported.sauce.has_value());
-      EXPECT_TRUE(imported.sauce->date.empty() || imported.sauce->comments.empty());
-      EXPECT_EQ(imported.sauce->title, "t");  // the rest of the record is kept
+      if (imported.sauce) {
+        EXPECT_TRUE(imported.sauce->date.empty() || imported.sauce->comments.empty());
+        EXPECT_EQ(imported.sauce->title, "t");  // the rest of the record is kept
+      }
     }
   }
 }
 
 #ifdef DRAVAPP_VGA_FONT_AT_HAND
-// An XBin carrying a font: the picture uses ░, A and B.
-std::string XBinWithFont(const std::array<std::uint8_t, 4096>& font) {
-  return XbHeader(80, 1, 16, 0x02) + std::string(font.begin(), font.end()) + BinRow("\xb0" "AB", 80);
+// An XBin carrying a font: the picture uses ░, A and B unless told otherwise.
+std::string XBinWithFont(const std::array<std::uint8_t, 4096>& font, const std::string& text = "\xb0" "AB") {
+  return XbHeader(80, 1, 16, 0x02) + std::string(font.begin(), font.end()) + BinRow(text, 80);
 }
 
 std::array<std::uint8_t, 4096> VgaFont() {
@@ -517,14 +636,29 @@ std::array<std::uint8_t, 4096> VgaFont() {
 
 TEST(SceneImport, TakesAnXBinWhoseFontIsTheVgas) {
   EXPECT_EQ(ImportXBin(XBinWithFont(VgaFont())).picture.cells[1], (Cell{'A', 0x07}));
-  // The IBM VGA font the editors embed draws some letters otherwise (a narrower M, a dotted
-  // zero): A redrawn by 24 dots, and every glyph the picture does not use changed, still pass.
+  // The IBM VGA font the editors embed draws some letters otherwise (a slab-serif M, a dotted
+  // zero, a rounder f): those drawings pass, and so does every glyph the picture does not use
+  // changed.
   std::array<std::uint8_t, 4096> ibm = VgaFont();
-  for (std::size_t line = 2; line < 5; ++line) ibm['A' * 16 + line] ^= 0xFF;
+  for (const auto& glyph : kIbmVgaGlyphs) std::copy(glyph.lines.begin(), glyph.lines.end(), ibm.begin() + glyph.code * 16);
+  EXPECT_NO_THROW(ImportXBin(XBinWithFont(ibm, "\xb0" "M0fvAB")));
   for (int glyph = 0; glyph < 256; ++glyph) {
     if (glyph != 0xB0 && glyph != 'A' && glyph != 'B' && glyph != ' ') ibm[static_cast<std::size_t>(glyph) * 16 + 7] ^= 0x81;
   }
   EXPECT_NO_THROW(ImportXBin(XBinWithFont(ibm)));
+
+  // Letters drawn as others, a few dots apart: g as q, v as w.
+  for (const auto& [drawn, as] : {std::pair{'g', 'q'}, std::pair{'v', 'w'}}) {
+    std::array<std::uint8_t, 4096> font = VgaFont();
+    std::copy_n(font.begin() + as * 16, 16, font.begin() + drawn * 16);
+    try {
+      ImportXBin(XBinWithFont(font, std::string("\xb0") + drawn));
+      ADD_FAILURE() << drawn << " drawn as " << as << " was taken";
+    } catch (const ArtError& error) {
+      EXPECT_NE(std::string(error.what()).find("row 1, column 2: the glyph " + HexByte(static_cast<std::uint8_t>(drawn))),
+                std::string::npos) << error.what();
+    }
+  }
 
   const struct {
     const char* name;
@@ -534,6 +668,7 @@ TEST(SceneImport, TakesAnXBinWhoseFontIsTheVgas) {
     std::string says;
   } refused[] = {
       {"a shade one dot off", 0xB0 * 16 + 3, 1, 0x01, "row 1, column 1: the glyph B0h"},
+      {"a letter one dot off", 'A' * 16 + 12, 1, 0x01, "row 1, column 2: the glyph 41h"},
       {"a letter redrawn", 'B' * 16, 16, 0xFF, "row 1, column 3: the glyph 42h"},
       {"a blank with a dot", ' ' * 16 + 8, 1, 0x10, "row 1, column 4: the glyph 20h"},
   };
@@ -551,6 +686,22 @@ TEST(SceneImport, TakesAnXBinWhoseFontIsTheVgas) {
   }
 }
 #endif
+
+TEST(SceneExport, AnsiCarriesTheControlGlyphsTheViewersDrawAndSaysSo) {
+  Picture picture = RowsWritten(3);
+  const std::string glyphs = DrawnControls();
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    picture.cells[kColumns + 50 + i] = Cell{static_cast<std::uint8_t>(glyphs[i]), 0x1B};
+  }
+  const std::string ans = ToAnsi(picture, {});
+  EXPECT_NE(ans.find(glyphs), std::string::npos);  // raw, as the editors write them
+  EXPECT_EQ(KeepUnwritten(ImportAnsi(ans).picture, picture), picture);
+  const std::vector<std::string> warnings = AnsiWarnings(picture);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("row 2, column 51"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find("terminal"), std::string::npos) << warnings[0];
+  for (const char* name : kSources) EXPECT_TRUE(AnsiWarnings(ParseArt(ReadSource(name))).empty()) << name;
+}
 
 // --- Writing sources ---
 
