@@ -29,32 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const ArtError&) {
     return 0;
   }
-  bool control_glyphs = false;
   for (const auto& cell : imported.picture.cells) {
     FUZZ_CHECK(cell.has_value());
-    const std::uint8_t ch = cell->ch;
-    FUZZ_CHECK(ch >= 0x20 || (ch != 0 && ch != 0x07 && ch != 0x08 && ch != 0x09 && ch != 0x0A && ch != 0x0D && ch != 0x1A &&
-                              ch != 0x1B));
-    control_glyphs = control_glyphs || ch < 0x20;
+    FUZZ_CHECK(cell->ch >= 0x20 || DrawnControl(cell->ch));
   }
   const SauceFields sauce = imported.sauce.value_or(SauceFields{});
 
   const Imported xb = ImportXBin(ToXBin(imported.picture, sauce));
   FUZZ_CHECK(xb.picture == imported.picture);
   FUZZ_CHECK(xb.sauce == sauce);
-  if (control_glyphs) {
-    bool refused = false;
-    try {
-      ToAnsi(imported.picture, sauce);
-    } catch (const ArtError&) {
-      refused = true;
-    }
-    FUZZ_CHECK(refused);
-  } else {
-    const Imported again = ImportAnsi(ToAnsi(imported.picture, sauce));
-    FUZZ_CHECK(again.picture == imported.picture);
-    FUZZ_CHECK(again.sauce == sauce);
-  }
+  const Imported again = ImportAnsi(ToAnsi(imported.picture, sauce));
+  FUZZ_CHECK(again.picture == imported.picture);
+  FUZZ_CHECK(again.sauce == sauce);
 
   const Picture kept = KeepUnwritten(imported.picture, std::nullopt);
   const std::string source = ImportedArt(imported, "");
