@@ -28,7 +28,8 @@ std::string Run(std::optional<Millis> idle_limit) {
   std::string message;
   try {
     MainMenu();
-  } catch (const IdleTimeout&) {
+  } catch (const ProgramExit& exit) {
+    if (exit.kind != ProgramExit::Kind::Idle) throw;
     // Wherever it waited (the menu, a field, the key prompt), the program closes as from the
     // menu; a form left part way has written nothing.
     message = IdleMessage(*idle_limit);

@@ -13,6 +13,6 @@ std::string RunTimeErrorReport(int error, CodeAddress at) {
   return report;
 }
 
-void RunTimeError(int error, CodeAddress at) { throw ProgramExit{error, RunTimeErrorReport(error, at)}; }
+void RunTimeError(int error, CodeAddress at) { throw ProgramExit{ProgramExit::Kind::RunTimeError, error, RunTimeErrorReport(error, at)}; }
 
 }  // namespace dravapp

@@ -26,7 +26,7 @@ void CheckIdle() {
   }
   if (now - pc.last_act_at < *pc.idle_limit) return;
   pc.idle_limit.reset();
-  throw IdleTimeout{};
+  throw ProgramExit{ProgramExit::Kind::Idle, 0, {}};
 }
 
 // Wait for input, but not past the idle limit.
@@ -50,7 +50,7 @@ void CheckBreak() {
   pc.input.type_ahead.clear();
   pc.scan_pending = false;
   Present();
-  throw ProgramExit{255, "^C"};
+  throw ProgramExit{ProgramExit::Kind::Break, 255, "^C"};
 }
 
 bool KeyAvailable() {
@@ -91,6 +91,7 @@ void DiscardTypeAhead() { ThePc().input.type_ahead.clear(); }
 void LeaveKeysUnread() {
   Pc& pc = ThePc();
   pc.keys_left_unread = true;
+  pc.idle_limit.reset();  // past the menu nothing waits for a key, so nothing may end the program
   pc.host->LeaveKeysUnread(pc.input);
 }
 

@@ -17,7 +17,7 @@ void DiscardTypeAhead();
 void WaitForInput();
 
 // From now on, no key or click for `limit` ends the next wait for a key (ReadKey, KeyAvailable,
-// WaitForInput) with IdleTimeout. The clock starts now.
+// WaitForInput) with ProgramExit's Idle. The clock starts now; LeaveKeysUnread ends it.
 void SetIdleLimit(std::chrono::milliseconds limit);
 
 // From now on no key is read: keys typed stay for the program that runs next. With no key read

@@ -15,7 +15,8 @@ bool IsAmbiguousWidthAnswer(int row) { return row == kRow; }
 
 WidthVerdict VerdictOf(int row, int column) {
   if (!IsAmbiguousWidthAnswer(row)) return WidthVerdict::Unknown;
-  return column > 2 ? WidthVerdict::Wide : WidthVerdict::Narrow;
+  if (column >= 4) return WidthVerdict::NoUtf8;
+  return column == 3 ? WidthVerdict::Wide : WidthVerdict::Narrow;
 }
 
 }  // namespace dravapp

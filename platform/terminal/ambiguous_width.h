@@ -13,8 +13,10 @@ namespace dravapp {
 // row cleared again (the first frame draws over it anyway).
 std::string_view AmbiguousWidthProbe();
 
-// What the answer said: the block took one cell (Narrow) or two (Wide); Unknown until it came.
-enum class WidthVerdict : std::uint8_t { Unknown, Narrow, Wide };
+// What the answer said: the block took one cell (Narrow), two (Wide), or a cell for each of its
+// three bytes (NoUtf8: the terminal draws bytes as glyphs, as Eterm and bulletin-board
+// terminals do); Unknown until it came.
+enum class WidthVerdict : std::uint8_t { Unknown, Narrow, Wide, NoUtf8 };
 
 // Whether a cursor report at `row` is the answer (the block's row).
 bool IsAmbiguousWidthAnswer(int row);

@@ -39,8 +39,9 @@ void InputPump::Poll(PcInput& input) {
   if (!Breaking(input)) WaitOnce(link_.Now(), input);
 }
 
-void InputPump::WaitWhile(const std::function<bool()>& condition, PcInput& input) {
-  while (!gone_ && !input.break_pending && condition()) WaitOnce(std::nullopt, input);
+void InputPump::WaitWhile(const std::function<bool()>& condition, PcInput& input,
+                          std::optional<Clock::time_point> until) {
+  while (!gone_ && !input.break_pending && condition() && (!until || link_.Now() < *until)) WaitOnce(until, input);
 }
 
 void InputPump::WaitForAnswers(const std::function<bool()>& condition, PcInput& input) {
@@ -111,7 +112,12 @@ bool InputPump::Deliver(PcInput& input) {
       input.PushKey(kRefusedKeyStroke);
       delivered = true;
     } else if (const auto* answer = std::get_if<TerminalAnswer>(&event)) {
-      link_.Answered(*answer);
+      try {
+        link_.Answered(*answer);
+      } catch (...) {  // the answer ended the program (a refusal): it is handled all the same
+        events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(handed + 1));
+        throw;
+      }
     } else if (const auto* report = std::get_if<MouseReport>(&event); report && mouse_) {
       if (report->action == MouseReport::Action::Release && link_.Now() < click_ends_) break;
       if (report->action == MouseReport::Action::Press && pointer_.Moves(*report)) {

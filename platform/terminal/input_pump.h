@@ -72,8 +72,10 @@ class InputPump {
   void WaitForInputUntil(Clock::time_point pc_until, PcInput& input);
   void Poll(PcInput& input);
   // Input handed on as it comes while `condition` holds (checked after each wait), the PC's
-  // clock running on; ends at once on a Ctrl-Break.
-  void WaitWhile(const std::function<bool()>& condition, PcInput& input);
+  // clock running on, up to the link's clock reaching `until` where given; ends at once on a
+  // Ctrl-Break.
+  void WaitWhile(const std::function<bool()>& condition, PcInput& input,
+                 std::optional<Clock::time_point> until = std::nullopt);
   // The terminal's answers taken as they come while `condition` holds, up to the first key or
   // mouse report, which is left for the next wait.
   void WaitForAnswers(const std::function<bool()>& condition, PcInput& input);

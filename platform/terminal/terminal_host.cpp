@@ -17,6 +17,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/pc/program_exit.h"
+#include "platform/terminal/ambiguous_width.h"
 #include "platform/terminal/input_pump.h"
 #include "platform/terminal/last_screen.h"
 #include "platform/terminal/page_drawer.h"
@@ -38,10 +40,28 @@ namespace {
 // slow link the PC's clock stands still until it does, so the hold is seen whole.
 constexpr Millis kLongWait{1000};
 
-constexpr const char* kWideRefusal =
-    "this terminal draws East Asian ambiguous-width characters (the blocks and shades of the pictures) two "
-    "cells wide; set it to draw them narrow (xterm: without -cjk_width; VTE terminals: Preferences, "
-    "Compatibility, Ambiguous-width characters: Narrow)";
+// The longest wait, before a refused terminal is given back, for the answers it still owes:
+// they would be left for the shell, which would show them at its prompt.
+constexpr std::chrono::milliseconds kOwedAnswersWait{1000};
+
+// Why a terminal whose width probe answered so is refused; nothing when it is not.
+const char* RefusalOf(WidthVerdict verdict) {
+  switch (verdict) {
+    case WidthVerdict::Wide:
+      return "this terminal draws East Asian ambiguous-width characters (the blocks and shades of the pictures) "
+             "two cells wide; set it to draw them narrow (xterm: without -cjk_width; VTE terminals: Preferences, "
+             "Compatibility, Ambiguous-width characters: Narrow)";
+    case WidthVerdict::NoUtf8:
+      return "this terminal does not decode UTF-8 (the pictures' full block, sent in UTF-8, took a cell for each of "
+             "its three bytes); set it to UTF-8 (a UTF-8 locale where it starts, or its own UTF-8 setting), use a "
+             "terminal that decodes it, or run the program under luit (luit dravapp) where the terminal's character "
+             "set has the pictures' characters; a bulletin-board terminal, which draws code page 437 itself, reaches "
+             "the program as a board's door (dravapp --door DROPFILE)";
+    case WidthVerdict::Unknown:
+    case WidthVerdict::Narrow: return nullptr;
+  }
+  return nullptr;
+}
 
 std::vector<std::string> SizeMessage(TerminalSize size) {
   return {"dravapp needs a terminal of 80x25;",
@@ -76,7 +96,7 @@ class TerminalHost::Session final : private InputLink {
   void Present(const TextPage& page, const CursorState& cursor) {
     page_ = page;
     cursor_ = cursor;
-    if (!too_small_ && probed_) drawer_->Draw(page_, cursor_);
+    if (!too_small_ && probed_ && !refused_) drawer_->Draw(page_, cursor_);
   }
 
   void WaitUntil(Millis deadline, PcInput& input) {
@@ -130,7 +150,16 @@ class TerminalHost::Session final : private InputLink {
     keys_left_ = true;
   }
 
+  // A refused terminal is given back once it has answered what it owes, with no last screen:
+  // the reason goes to stderr.
   void Finish(const std::string& message) {
+    if (refused_) {
+      DropOwedAnswers();
+      setup_->GiveBack();
+      const std::string line = "dravapp: " + message + "\n";
+      WriteAll(STDERR_FILENO, line.data(), line.size());
+      return;
+    }
     const int width = std::min(kColumns, drawer_->Size().columns);
     if (!too_small_) drawer_->Complete();
     const std::optional<std::string> stays = too_small_ ? std::nullopt : drawer_->StaysOnScreen();
@@ -154,9 +183,14 @@ class TerminalHost::Session final : private InputLink {
     drawer_->Poll();
     return woke;
   }
+  // The answer that shows the terminal cannot draw the pictures ends the program at once.
   void Answered(const TerminalAnswer& answer) override {
     drawer_->Answered(answer);
-    if (drawer_->Width() == WidthVerdict::Wide) RefuseWide();
+    if (refused_) return;
+    if (const char* why = RefusalOf(drawer_->Width())) {
+      refused_ = true;
+      throw ProgramExit{ProgramExit::Kind::Refusal, 1, why};
+    }
   }
   bool AnswerOwed() override { return drawer_->AnswerOwed(); }
 
@@ -168,13 +202,14 @@ class TerminalHost::Session final : private InputLink {
     if (!too_small_) drawer_->Draw(page_, cursor_);
   }
 
-  // The terminal draws the pictures' characters two cells wide: it is given back, and the
-  // program ends with the reason.
-  [[noreturn]] void RefuseWide() {
-    setup_->GiveBack();
-    const std::string line = std::string("dravapp: ") + kWideRefusal + "\n";
-    WriteAll(STDERR_FILENO, line.data(), line.size());
-    _exit(1);  // the program's status for a terminal it cannot use
+  // The answers still owed (the rest of the start-up questions, the link's queries) read and
+  // dropped, as the normal end reads them before it leaves the keys unread: until the terminal
+  // has answered for everything sent, or kOwedAnswersWait.
+  void DropOwedAnswers() {
+    drawer_->AskForAnswer();
+    PcInput dropped;
+    pump_.WaitWhile([this] { return drawer_->Behind() || drawer_->AnswerOwed(); }, dropped,
+                    Clock::now() + kOwedAnswersWait);
   }
 
   // Until the terminal has shown everything sent, with the PC's clock standing still.
@@ -246,6 +281,7 @@ class TerminalHost::Session final : private InputLink {
   bool too_small_ = false;
   std::optional<std::size_t> mouse_mode_;  // in the set-up
   bool keys_left_ = false;                 // the terminal's input is left for the shell
+  bool refused_ = false;                   // an answer showed the terminal cannot draw the pictures
   bool probed_ = false;
 };
 

@@ -87,6 +87,8 @@ TEST(StartConversation, WhatEachTerminalsAnswersSettle) {
       {testing::kSetsIgnored, false, ColourDepth::Palette256, false, 4, true, WidthVerdict::Narrow, false},
       {Kind{.name = "xterm -cjk_width", .block_cells = 2}, true, ColourDepth::Sixteen, false, 4, true,
        WidthVerdict::Wide, false},
+      {Kind{.name = "Eterm, no UTF-8", .block_cells = 3}, true, ColourDepth::Sixteen, false, 4, true,
+       WidthVerdict::NoUtf8, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind.name);

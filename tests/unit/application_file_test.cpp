@@ -60,7 +60,7 @@ ProgramExit ExitOf(const std::function<void()>& body) {
     return exit;
   }
   ADD_FAILURE() << "the program did not stop";
-  return {0, {}};
+  return {ProgramExit::Kind::RunTimeError, 0, {}};
 }
 
 // Each test runs in a folder of its own, `work`, inside a scratch folder that nothing else uses.
