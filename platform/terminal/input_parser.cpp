@@ -154,6 +154,10 @@ void Interpret(const Csi& csi, Mods extra, std::vector<TerminalEvent>& out) {
     return;
   }
   if (csi.private_mark != 0 || csi.intermediate) return;  // replies and keys we do not know
+  if ((csi.final == 'I' || csi.final == 'O') && csi.params.size() == 1 && csi.params[0] < 0) {
+    out.push_back(FocusReport{csi.final == 'I'});
+    return;
+  }
   if (csi.final == 'n') {
     if (csi.Param(0, -1) == 0) out.push_back(StatusReport{});
     return;

@@ -36,6 +36,12 @@ struct MouseReport {
   int row;
   friend bool operator==(const MouseReport&, const MouseReport&) = default;
 };
+// The window gained or lost the keyboard's focus (ESC [ I, ESC [ O), reported while focus
+// reporting (DEC mode 1004) is on.
+struct FocusReport {
+  bool in;
+  friend bool operator==(const FocusReport&, const FocusReport&) = default;
+};
 // The terminal's answer to a device status query (ESC [ 5 n): it has taken every byte sent
 // before the query.
 struct StatusReport {
@@ -94,7 +100,7 @@ struct ModeReport {
 // (InputLink::Answered), and only the code that asked looks inside.
 using TerminalAnswer = std::variant<StatusReport, PaletteReport, CursorReport, CursorShapeReport, ModeReport>;
 // What the terminal sends: input for the PC, or an answer.
-using TerminalEvent = std::variant<KeyStroke, BreakKey, RefusedKey, MouseReport, TerminalAnswer>;
+using TerminalEvent = std::variant<KeyStroke, BreakKey, RefusedKey, MouseReport, FocusReport, TerminalAnswer>;
 
 // The answer of kind `A` that `event` is, or nullptr.
 template <typename A>

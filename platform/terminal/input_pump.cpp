@@ -51,7 +51,8 @@ void InputPump::WaitForAnswers(const std::function<bool()>& condition, PcInput& 
 }
 
 bool InputPump::IsInput(const TerminalEvent& event) const {
-  return !std::holds_alternative<TerminalAnswer>(event) && !(std::holds_alternative<MouseReport>(event) && !mouse_);
+  const bool mouse = std::holds_alternative<MouseReport>(event) || std::holds_alternative<FocusReport>(event);
+  return !std::holds_alternative<TerminalAnswer>(event) && (mouse_ || !mouse);
 }
 
 bool InputPump::InputQueued() const {
@@ -118,6 +119,8 @@ bool InputPump::Deliver(PcInput& input) {
         events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(handed + 1));
         throw;
       }
+    } else if (const auto* focus = std::get_if<FocusReport>(&event); focus && mouse_) {
+      if (!focus->in && PointerTracker::LetGo(input)) delivered = true;
     } else if (const auto* report = std::get_if<MouseReport>(&event); report && mouse_) {
       if (report->action == MouseReport::Action::Release && link_.Now() < click_ends_) break;
       if (report->action == MouseReport::Action::Press && pointer_.Moves(*report)) {

@@ -86,7 +86,8 @@ class InputPump {
   bool Breaking(const PcInput& input) { return input.break_pending && link_.HoldsPc(); }
   bool Deliver(PcInput& input);
   void ReadInput();
-  // Input for the PC: neither an answer of the terminal's nor a mouse report with the mouse off.
+  // Input for the PC: neither an answer of the terminal's nor a mouse or focus report with the
+  // mouse off.
   bool IsInput(const TerminalEvent& event) const;
   bool InputQueued() const;
 

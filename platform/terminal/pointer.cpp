@@ -17,6 +17,13 @@ bool ReportsMouse(std::string_view term, bool has_kmous, bool inside_screen) {
   return has_kmous;
 }
 
+bool PointerTracker::LetGo(PcInput& input) {
+  const bool held = input.buttons_held != 0;
+  input.SetButton(MouseButton::Left, false);
+  input.SetButton(MouseButton::Right, false);
+  return held;
+}
+
 void PointerTracker::Apply(const MouseReport& report, PcInput& input) {
   if (last_) {
     const int dx = report.column - last_->column;
@@ -33,10 +40,7 @@ void PointerTracker::Apply(const MouseReport& report, PcInput& input) {
     case Button::Left: input.SetButton(MouseButton::Left, down); break;
     case Button::Right: input.SetButton(MouseButton::Right, down); break;
     case Button::None:  // an X10 release names no button: every button is up
-      if (!down) {
-        input.SetButton(MouseButton::Left, false);
-        input.SetButton(MouseButton::Right, false);
-      }
+      if (!down) LetGo(input);
       break;
     case Button::Middle: break;
   }

@@ -9,9 +9,11 @@
 
 namespace dravapp {
 
-// Buttons and motion (1000, 1002, 1003) in SGR form (1006); off again in the reverse order.
-inline constexpr std::string_view kMouseReportingOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
-inline constexpr std::string_view kMouseReportingOff = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+// Buttons and motion (1000, 1002, 1003) in SGR form (1006), and the window's focus (1004): a
+// button let go outside the window (qterminal's own menu takes a right click's release) is
+// never reported, so losing the focus lets every button go. Off again in the reverse order.
+inline constexpr std::string_view kMouseReportingOn = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?1004h";
+inline constexpr std::string_view kMouseReportingOff = "\x1b[?1004l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 
 // Whether the mouse is asked of the terminal `term`: one that reports it the xterm way
 // (`has_kmous`: its terminfo entry has a mouse key), unless the program runs inside GNU screen
@@ -24,6 +26,8 @@ bool ReportsMouse(std::string_view term, bool has_kmous, bool inside_screen);
 class PointerTracker {
  public:
   void Apply(const MouseReport& report, PcInput& input);
+  // The window lost the focus: every button is up. True when one was held.
+  static bool LetGo(PcInput& input);
   // Whether `report` is on another cell than the last one: it moves the PC pointer.
   bool Moves(const MouseReport& report) const {
     return last_ && (report.column != last_->column || report.row != last_->row);

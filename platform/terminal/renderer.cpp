@@ -121,6 +121,11 @@ std::string Renderer::Frame(const TextPage& page, const CursorState& cursor) {
     out_ += caps_.civis;  // before drawing, so that it does not flicker along
     cursor_visible_ = 0;
   }
+  rows_changed_ = 0;
+  for (int row = 1; row <= kRows; ++row) {
+    const auto from = want.begin() + (row - 1) * kColumns;
+    if (!valid_ || !std::equal(from, from + kColumns, shown_.begin() + (row - 1) * kColumns)) ++rows_changed_;
+  }
   if (!valid_) Repaint(want);
   Scroll(want);
   for (int row = 1; row <= kRows; ++row) {

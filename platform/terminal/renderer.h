@@ -50,6 +50,8 @@ class Renderer {
   // The bytes that make the terminal show `page` and `cursor`, for one write. The page sits
   // at the top left; a larger terminal's other cells stay blank.
   std::string Frame(const TextPage& page, const CursorState& cursor);
+  // How many of the page's rows the last frame changed (all of them for a repaint).
+  int RowsChanged() const { return rows_changed_; }
   // A few lines of plain text on a cleared screen, cursor hidden (the window is too small);
   // the next frame repaints.
   std::string Notice(const std::vector<std::string>& lines);
@@ -115,6 +117,7 @@ class Renderer {
   int region_bottom_ = 0;
   int cursor_visible_ = -1;  // -1: unknown
   int cursor_shape_ = 0;     // DECSCUSR shape sent; 0: unknown
+  int rows_changed_ = 0;     // by the last frame
   std::string out_;
 };
 

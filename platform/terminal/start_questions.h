@@ -16,8 +16,6 @@ class StartQuestions {
  public:
   // The entry asked for again once the 16 are set: the PC's brown is no terminal's own yellow.
   static constexpr int kCheckedEntry = 3;
-  // Frames this long or longer are sent inside synchronized output where the terminal has it.
-  static constexpr std::size_t kSynchronizedFrom_bytes = 1024;
 
   // The questions before the colours are set: the user's 16 and entry 255 (`palette`: the
   // terminal has ANSI colours).

@@ -193,7 +193,9 @@ class TerminalDrawer final : public TerminalDrawing {
     drew_ = true;
     std::string frame = renderer_.Frame(page_, cursor_);
     if (frame.empty()) return;
-    if (conversation_.Synchronized() && frame.size() >= StartQuestions::kSynchronizedFrom_bytes)
+    // A frame that changes more than a row is shown whole where the terminal can, never half
+    // drawn (a reveal's step moves every row above the new one).
+    if (conversation_.Synchronized() && renderer_.RowsChanged() > 1)
       frame = std::string(kSynchronizedOn) + frame + std::string(kSynchronizedOff);
     link_.write(pacer_.Wrap(std::move(frame), link_.now()));
   }

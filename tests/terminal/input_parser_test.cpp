@@ -202,6 +202,8 @@ const std::vector<Case> kCases = {
     {"SGR wheel is dropped", {"\x1b[<64;1;1M\x1b[<65;1;1M"}, false, {}},
     {"SGR beyond column 223", {"\x1b[<0;300;5M"}, false, {Mouse(Action::Press, Button::Left, 300, 5)}},
     {"SGR split across reads", {"\x1b[<0;1", "0;5", "M"}, false, {Mouse(Action::Press, Button::Left, 10, 5)}},
+    {"focus lost and gained", {"\x1b[O", "\x1b[I" "a"}, false, {FocusReport{false}, FocusReport{true}, Ch('a', 0x1E)}},
+    {"a focus report's letters with a parameter are no focus", {"\x1b[1I\x1b[2O"}, false, {}},
     {"X10 press", {X10(0, 10, 5)}, false, {Mouse(Action::Press, Button::Left, 10, 5)}},
     {"X10 release", {X10(3, 10, 5)}, false, {Mouse(Action::Release, Button::None, 10, 5)}},
     {"X10 split", {"\x1b[M", X10(2, 1, 1).substr(3)}, false, {Mouse(Action::Press, Button::Right, 1, 1)}},

@@ -141,6 +141,9 @@ const std::vector<Case> kCases = {
      {{Step::WaitForInput, 0, 0, {}, 1}, {Step::WaitForInput, 0, 30, {kA}, 0}}},
     {"a slow click is not held longer", true, {{0, kPress}, {100, kRelease}},
      {{Step::WaitForInput, 0, 0, {}, 1}, {Step::WaitForInput, 0, 100, {}, 0}}},
+    // qterminal's own menu takes a right click's release: the focus lost lets the button go.
+    {"a focus lost lets every button go", true, {{0, "\x1b[<2;10;5M"}, {100, "\x1b[O"}, {200, "\x1b[I"}, {300, "a"}},
+     {{Step::WaitForInput, 0, 0, {}, 2}, {Step::WaitForInput, 0, 100, {}, 0}, {Step::WaitForInput, 0, 300, {kA}, 0}}},
     {"without a mouse its reports are dropped", false, {{0, kPress}, {10, "a"}},
      {{Step::WaitForInput, 0, 10, {kA}, 0}}},
     // The PC stands still while the window is too small.

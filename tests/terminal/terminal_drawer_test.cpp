@@ -2,8 +2,8 @@
 // drawer writes and answers as xterm, st, Alacritty 0.11 and mlterm do: the start-up questions
 // go out at once with the first frame, the 16 colours are pinned one sequence each and believed
 // only where the check says they took, the user's palette and cursor style come back on every
-// way out (the end, a suspend, a crash), and big frames go inside synchronized output where the
-// terminal has it.
+// way out (the end, a suspend, a crash), and frames of more than a row go inside synchronized
+// output where the terminal has it.
 #include "platform/terminal/terminal_drawer.h"
 
 #include <gtest/gtest.h>
@@ -186,28 +186,32 @@ TEST(TerminalDrawer, PacesByCursorReportsWhereStatusGoesUnanswered) {
   EXPECT_FALSE(rig.drawer->Behind());
 }
 
-// Frames of a kilobyte or more go inside synchronized output where the terminal has it, and
-// it is always ended; small ones and other terminals go without.
-TEST(TerminalDrawer, BigFramesAreShownWhole) {
+// Frames that change more than one row go inside synchronized output where the terminal has
+// it, however few their bytes (a reveal's step), and it is always ended; a change on one row
+// and other terminals go without.
+TEST(TerminalDrawer, FramesOfMoreThanARowAreShownWhole) {
   for (const Kind& kind : {kAlacritty, kXterm}) {
     SCOPED_TRACE(kind.name);
     Rig rig(kind);
     rig.page = ColouredPage();
     rig.Start();
+    const auto frame_after = [&rig](std::initializer_list<int> changed_rows) {
+      for (const int row : changed_rows) rig.page.cells[static_cast<std::size_t>((row - 1) * kColumns)].ch ^= 0x20;
+      const std::size_t from = rig.terminal.Played().size();
+      rig.drawer->Draw(rig.page, rig.cursor);
+      rig.Answer();
+      return rig.terminal.Played().substr(from);
+    };
     const std::string repaint = rig.Repaint();
-    ASSERT_GE(repaint.size(), 1024u);
-    rig.page.cells[0].ch = 'z';
-    const std::size_t from = rig.terminal.Played().size();
-    rig.drawer->Draw(rig.page, rig.cursor);
-    rig.Answer();
-    const std::string small = rig.terminal.Played().substr(from);
-    EXPECT_EQ(small.find("\x1b[?2026h"), std::string::npos);
+    const std::string one_row = frame_after({3});
+    const std::string two_rows = frame_after({3, 20});
+    ASSERT_LT(two_rows.size(), 100u);
+    EXPECT_EQ(one_row.find("\x1b[?2026h"), std::string::npos);
     EXPECT_EQ(repaint.starts_with("\x1b[?2026h"), kind.synchronized);
+    EXPECT_EQ(two_rows.starts_with("\x1b[?2026h"), kind.synchronized);
     EXPECT_FALSE(rig.terminal.synchronizing);
     EXPECT_NE(rig.setup.CrashRestore().find("\x1b[?2026l"), std::string::npos);
-    if (kind.synchronized) {
-      EXPECT_GE(rig.terminal.synchronized_frames, 1);
-    }
+    EXPECT_EQ(rig.terminal.synchronized_frames, kind.synchronized ? 2 : 0);
   }
 }
 
