@@ -1,6 +1,8 @@
 # What only a real terminal shows, each in its own window on a private Xvfb display:
 #   xterm_cjk   xterm -cjk_width draws the pictures' blocks two cells wide: the program stops at
 #               once with the message saying what to change, exit code 1;
+#   eterm_utf8  Eterm does not decode UTF-8 (each byte of the block is a glyph of its own): the
+#               program stops with the message saying so and what to do, exit code 1;
 #   st_keys     st sends Insert and Delete as ESC [ 4 h and ESC [ P until the keypad is put in
 #               transmit mode: with it they edit the handle;
 #   mlterm_alt  mlterm sends "ä" for Alt+D unless asked for metaSendsEscape: asked, Alt+D empties
@@ -14,8 +16,8 @@
 # The program runs under script(1), whose log is what the program sent; the handle's file tells
 # what the keys did.
 #   bash tests/e2e/real_terminals_test.sh build/dravapp CASE
-# needs Debian's xvfb, xdotool, python3, and xterm, stterm, mlterm, rxvt-unicode or alacritty.
-# cases: xterm_cjk st_keys mlterm_alt xterm_give_back mlterm_give_back st_give_back urxvt_give_back
+# needs Debian's xvfb, xdotool, python3, and xterm, stterm, mlterm, rxvt-unicode, eterm or alacritty.
+# cases: xterm_cjk eterm_utf8 st_keys mlterm_alt xterm_give_back mlterm_give_back st_give_back urxvt_give_back
 set -u
 source "$(dirname "$0")/lib.sh" "$1"
 CASE=$2
@@ -26,6 +28,7 @@ case $CASE in
   mlterm_*) TERMINAL=mlterm ;;
   urxvt_*) TERMINAL=urxvt ;;
   alacritty_*) TERMINAL=alacritty ;;
+  eterm_*) TERMINAL=Eterm ;;
   *) echo "unknown case $CASE" >&2; exit 2 ;;
 esac
 for tool in Xvfb xdotool script python3 "$TERMINAL"; do need_tool "$tool"; done
@@ -44,7 +47,7 @@ e2e_display
 
 # The probe for the ambiguous width needs the terminal's answer at once: there the program runs
 # on the terminal itself, not under script, whose tty is not raw yet when the program starts.
-if [ "$CASE" = xterm_cjk ]; then
+if [ "$CASE" = xterm_cjk ] || [ "$CASE" = eterm_utf8 ]; then
   run="'$E2E_PROGRAM' 2>'$E2E_DIR/stderr'"
 else
   run="script -q -f -e -c \"'$E2E_PROGRAM' 2>'$E2E_DIR/stderr'\" '$E2E_DIR/log'"
@@ -97,6 +100,11 @@ exec sleep 3600
 RUN
 case $CASE in
   xterm_cjk) xterm -cjk_width -geometry 80x25 -e sh "$E2E_DIR/run.sh" 2>"$E2E_DIR/terminal.log" & ;;
+  # Eterm's own fonts are not on a bare Xvfb: every one of them is the server's "fixed".
+  eterm_*)
+    font=-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso8859-1
+    Eterm -F "$font" --font1 "$font" --font2 "$font" --font3 "$font" --font4 "$font" --bold-font "$font" -M "$font" \
+      --default-font-index 0 -g 80x25 -e sh "$E2E_DIR/run.sh" >"$E2E_DIR/terminal.log" 2>&1 & ;;
   xterm_*) xterm -geometry 80x25 -e sh "$E2E_DIR/run.sh" 2>"$E2E_DIR/terminal.log" & ;;
   st_*) st -g 80x25 -e sh "$E2E_DIR/run.sh" 2>"$E2E_DIR/terminal.log" & ;;
   mlterm_*) mlterm -g 80x25 -e sh "$E2E_DIR/run.sh" 2>"$E2E_DIR/terminal.log" & ;;
@@ -112,6 +120,14 @@ if [ "$CASE" = xterm_cjk ]; then
   e2e_expect_exit 1
   grep -qF "two cells wide; set it to draw them narrow (xterm: without -cjk_width" "$E2E_DIR/stderr" ||
     e2e_fail "no message saying what to change: $(cat "$E2E_DIR/stderr")"
+  echo "PASS"
+  exit 0
+fi
+if [ "$CASE" = eterm_utf8 ]; then
+  e2e_expect_exit 1
+  for said in "does not decode UTF-8" "luit" "dravapp --door DROPFILE"; do
+    grep -qF -- "$said" "$E2E_DIR/stderr" || e2e_fail "the message does not say '$said': $(cat "$E2E_DIR/stderr")"
+  done
   echo "PASS"
   exit 0
 fi
