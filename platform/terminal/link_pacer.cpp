@@ -54,8 +54,23 @@ bool LinkPacer::MaySend(Clock::time_point now) {
     case State::Heard: break;
   }
   if (asked_.empty()) return true;
-  // Behind: more is waiting to be carried than the link takes in a step.
-  return Backlog() <= rate_ * SecondsOf(kStep);
+  // Behind: more is waiting to be carried than the link takes in a step. A rate measured only
+  // while the link was never kept busy is the program's own pace, a lower bound of the link's:
+  // the backlog it makes of a big frame holds the next only once the round trips show a queue
+  // too (pinned by LinkPacer.PacesByTheLinksRateAndDistance, "a repaint mid-reveal").
+  if (Backlog() <= rate_ * SecondsOf(kStep)) return true;
+  return rate_ > 0 && !RateOfBusyLink() && !QueueShown(now);
+}
+
+bool LinkPacer::RateOfBusyLink() const {
+  return std::any_of(samples_.begin(), samples_.end(), [](const Sample& sample) { return sample.busy; });
+}
+
+// The last answer came back later than the link's distance by more than a step, or the oldest
+// query outstanding has waited that long already.
+bool LinkPacer::QueueShown(Clock::time_point now) const {
+  const Clock::duration late = RoundTrip() + kStep;
+  return last_queueing_ > kStep || (!asked_.empty() && now - asked_.front().at > late);
 }
 
 std::string LinkPacer::Wrap(std::string frame, Clock::time_point now) {

@@ -115,6 +115,10 @@ class LinkPacer {
   void TakeRate(double rate, bool busy);
   // The bytes sent and not yet answered for, beyond what the link holds in a round trip.
   double Backlog() const;
+  // The rate was measured, at least once, while the link was kept busy: it is the link's.
+  bool RateOfBusyLink() const;
+  // The answers show bytes queued on the link at `now`.
+  bool QueueShown(Clock::time_point now) const;
   Clock::duration AnswerWait(const Asked& asked) const;
 
   State state_;

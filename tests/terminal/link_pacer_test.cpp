@@ -199,7 +199,8 @@ class FakeLink {
   std::deque<Clock::time_point> answers_due_;
 };
 
-// Two title reveals (a 4 kB picture, then 24 steps of 300 bytes 50 ms apart), each followed
+// Two title reveals (a 4 kB picture, then 24 steps of 300 bytes 50 ms apart; with
+// `repaint_step`, all 25 steps small but that one, a 5 kB repaint), each followed
 // by a hold of 2 s, then a last page, driven as the terminal host drives the pacer: a page is
 // held while the link is behind and the latest one goes when it is not; a hold first waits
 // until the terminal has answered for the page, and the PC's clock stands still only for the
@@ -218,7 +219,7 @@ struct RevealRun {
 
 RevealRun RunReveals(milliseconds delay, double rate, FakeLink::Terminal terminal,
                      std::optional<std::pair<milliseconds, double>> rate_change = std::nullopt,
-                     bool stops_asking = false) {
+                     bool stops_asking = false, int repaint_step = -1) {
   struct Page {
     int pc_ms;
     std::size_t bytes;
@@ -228,7 +229,8 @@ RevealRun RunReveals(milliseconds delay, double rate, FakeLink::Terminal termina
   std::vector<Page> pages;
   for (int reveal = 0; reveal < 2; ++reveal)
     for (int step = 0; step < 25; ++step)
-      pages.push_back({reveal * 3200 + step * 50, step == 0 ? 4000u : 300u, reveal, reveal == 1 && step == 0});
+      pages.push_back({reveal * 3200 + step * 50, step == repaint_step ? 5000u : step == 0 && repaint_step < 0 ? 4000u : 300u,
+                       reveal, reveal == 1 && step == 0});
   pages.push_back({6400, 300, 2, true});
 
   FakeLink link(delay, rate, terminal);
@@ -305,6 +307,7 @@ TEST(LinkPacer, PacesByTheLinksRateAndDistance) {
     double most_backlog_ms;              // behind the bytes before a write
     std::optional<std::pair<milliseconds, double>> rate_change = std::nullopt;
     bool stops_asking = false;
+    int repaint_step = -1;
   };
   const Case cases[] = {
       {"near and wide", 0, 0, {}, 25, 25, 1995, 2005, 0},
@@ -322,10 +325,16 @@ TEST(LinkPacer, PacesByTheLinksRateAndDistance) {
       // the cases above.
       {"far and thin (960 B/s), no queries after the first hold", 150, 960, {}, 1, 6, 1950, 2350, 6000, std::nullopt, true},
       {"far at 7 kB/s, no queries after the first hold", 300, 7000, {}, 5, 25, 1950, 2100, 1000, std::nullopt, true},
+      // A repaint (the palette's pin did not take) after small steps whose rate was only the
+      // program's pace: over a far wide link no step waits for it, over a thin one steps go.
+      {"far and wide, a repaint mid-reveal", 75, 0, {}, 25, 25, 1995, 2005, 0, std::nullopt, false, 6},
+      {"far at 125 kB/s, a repaint mid-reveal", 75, 125000, {}, 25, 25, 1980, 2020, 60, std::nullopt, false, 6},
+      {"near and thin (7 kB/s), a repaint mid-reveal", 0, 7000, {}, 5, 24, 1950, 2100, 800, std::nullopt, false, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const RevealRun run = RunReveals(milliseconds(c.delay_ms), c.rate, c.terminal, c.rate_change, c.stops_asking);
+    const RevealRun run =
+        RunReveals(milliseconds(c.delay_ms), c.rate, c.terminal, c.rate_change, c.stops_asking, c.repaint_step);
     for (int reveal = c.stops_asking ? 1 : 0; reveal < 2; ++reveal) {
       SCOPED_TRACE(reveal);
       EXPECT_GE(run.steps_shown[reveal], c.least_steps);
