@@ -19,7 +19,10 @@ namespace {
 
 constexpr std::uint8_t kBackspace = keys::Backspace.ch;
 constexpr std::uint8_t kEscape = keys::Escape.ch;
-constexpr std::uint8_t kFirstTyped = 32;  // below: control codes, ignored
+constexpr std::uint8_t kFirstTyped = 32;  // below: control codes, ignored but for Ctrl-Y
+// Empties the field as Alt+D does: the editors' delete-line key, for keyboards whose Alt does
+// not reach the program (a bulletin-board terminal keeps Alt for itself).
+constexpr std::uint8_t kCtrlY = keys::CtrlY.ch;
 
 constexpr std::uint8_t kAltD = ExtendedCodeOf(keys::AltD);
 constexpr std::uint8_t kHome = ExtendedCodeOf(keys::Home);
@@ -166,6 +169,8 @@ void ActOnExtended(Field& field, std::uint8_t code) {
 void ActOnCharacter(Field& field, std::uint8_t ch) {
   if (ch == kBackspace) {
     DeleteBeforeCursor(field);
+  } else if (ch == kCtrlY) {
+    ClearText(field);
   } else if (ch >= kFirstTyped) {
     TypeChar(field, ch);
   }

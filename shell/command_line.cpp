@@ -23,11 +23,14 @@ constexpr OptionSpec kOptions[] = {
     {"list", 0, CommandAction::Run, nullptr, &CommandLine::list},
     {"json", 0, CommandAction::Run, nullptr, &CommandLine::json},
     {"idle-timeout", 0, CommandAction::Run, &CommandLine::idle_timeout},
+    {"door", 0, CommandAction::Run, &CommandLine::door},
+    {"door-connect", 0, CommandAction::Run, &CommandLine::door_connect},
 };
 
 constexpr std::string_view kHelp =
     "Usage: dravapp [OPTION]\n"
     "  or:  dravapp --list [--json] [DIR]\n"
+    "  or:  dravapp --door DROPFILE [--door-connect PORT] [OPTION]\n"
     "Apply to the art group dravlens tovask: pick what you apply as on the menu,\n"
     "fill in the form over the group's ANSI art, and your application is written\n"
     "to a file.\n"
@@ -44,6 +47,16 @@ constexpr std::string_view kHelp =
     "                    close, as Escape at the menu does, after MINUTES with no\n"
     "                    key pressed or click, at any screen; an unfinished form\n"
     "                    is not saved (default: never)\n"
+    "      --door DROPFILE\n"
+    "                    run as a bulletin board's door for the caller that\n"
+    "                    DROPFILE (DOOR32.SYS or DOOR.SYS, or a folder holding\n"
+    "                    one) names: drawn in code page 437 for a BBS terminal,\n"
+    "                    on stdin and stdout or the telnet socket the drop file\n"
+    "                    hands over; closes a minute before the caller's time\n"
+    "                    runs out\n"
+    "      --door-connect PORT\n"
+    "                    with --door: the caller's line is a connection to the\n"
+    "                    board on 127.0.0.1 port PORT\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
     "\n"
@@ -52,7 +65,7 @@ constexpr std::string_view kHelp =
     "  field     Enter or a left click accepts the answer, Escape or a right click\n"
     "            keeps it as it was; Left, Right, Home and End move the cursor;\n"
     "            Insert switches insert and overwrite; Delete and Backspace delete;\n"
-    "            Alt+D empties the field\n"
+    "            Alt+D or Ctrl-Y empties the field\n"
     "  prompt    any key goes back to the title screen\n"
     "  anywhere  Ctrl-C breaks off (exit code 255)\n"
     "\n"
@@ -68,8 +81,8 @@ constexpr std::string_view kHelp =
     "  NO_COLOR                when set and not empty: monochrome\n"
     "\n"
     "Exit status: 0 when done, 255 after Ctrl-C, the DOS error number when the\n"
-    "file cannot be written, 1 when the terminal or the folder cannot be used,\n"
-    "2 for a wrong command line. See dravapp(1) for more.\n";
+    "file cannot be written, 1 when the terminal, the drop file or the folder\n"
+    "cannot be used, 2 for a wrong command line. See dravapp(1) for more.\n";
 
 const OptionSpec* LongOption(std::string_view name) {
   for (const OptionSpec& option : kOptions)
@@ -139,6 +152,17 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     command.*(option->value) = std::string(*value);
   }
   if (command.json && !command.list) return UsageError("option '--json' goes with '--list'");
+  if (!command.door_connect.empty() && command.door.empty())
+    return UsageError("option '--door-connect' goes with '--door'");
+  if (!command.door.empty() && command.list) return UsageError("option '--door' does not go with '--list'");
+  if (!command.door_connect.empty()) {
+    const std::string& given = command.door_connect;
+    const bool digits = given.size() <= 5 && given.find_first_not_of("0123456789") == std::string::npos;
+    const int port = digits ? std::stoi(given) : 0;
+    if (port < 1 || port > 65535)
+      return UsageError("option '--door-connect' needs a port number from 1 to 65535, not " + QuotedArgument(given));
+    command.door_port = port;
+  }
   if (command.list) {
     if (operand && operand->empty()) return UsageError("the folder to list is an empty name");
     command.action = CommandAction::List;

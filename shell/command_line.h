@@ -18,6 +18,9 @@ struct CommandLine {
   std::string list_folder;  // with List: the folder to list ("." for the current one)
   std::string idle_timeout;      // --idle-timeout as given
   int idle_timeout_minutes = 0;  // --idle-timeout: close after so long without a key; 0: never
+  std::string door;          // --door: run as a bulletin board's door with this drop file (or its folder)
+  std::string door_connect;  // --door-connect as given
+  int door_port = 0;         // --door-connect: the caller's line is a connection to 127.0.0.1 on this port
 };
 
 // The longest idle timeout taken: a week.

@@ -1,5 +1,7 @@
 // dravapp: reads the command line, picks the host and runs the program in the user's terminal.
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <chrono>
 #include <optional>
 #include <cstdio>
@@ -13,6 +15,8 @@
 #include "applications/forms.h"
 #include "platform/dos/folder.h"
 #include "platform/dos/folder_entries.h"
+#include "platform/door/door_host.h"
+#include "platform/door/drop_file.h"
 #include "platform/terminal/terminal_host.h"
 #include "shell/command_line.h"
 #include "shell/inbox_listing.h"
@@ -51,6 +55,21 @@ int List(const dravapp::CommandLine& command) {
   return 0;
 }
 
+// A minute before the caller's time on the board runs out the program closes, so the closing
+// screen is seen before the board takes the line back.
+constexpr std::chrono::minutes kTimeKeptForTheBoard{1};
+
+int RunOn(dravapp::Host& host, const dravapp::CommandLine& command, std::optional<dravapp::Millis> time_limit,
+          const std::function<void(const std::string&)>& finish) {
+  std::optional<dravapp::Millis> idle_limit;
+  if (command.idle_timeout_minutes > 0) idle_limit = std::chrono::minutes(command.idle_timeout_minutes);
+  const dravapp::ProgramResult result = dravapp::RunProgram(host, idle_limit, time_limit);
+  finish(result.message);
+  // Told once the terminal is given back, so that nothing is written over the screen.
+  for (const std::string& notice : dravapp::TakeFileNotices()) std::fprintf(stderr, "%s\n", notice.c_str());
+  return result.exit_code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +87,16 @@ int main(int argc, char** argv) {
       return List(command);
     case dravapp::CommandAction::Run:
       break;
+  }
+  // The drop file first: one that cannot be used ends the door before anything is drawn.
+  std::optional<dravapp::DropFile> drop;
+  if (!command.door.empty()) {
+    std::string wrong;
+    drop = dravapp::ReadDropFile(command.door, wrong);
+    if (!drop) {
+      std::fprintf(stderr, "dravapp: %s\n", wrong.c_str());
+      return 1;
+    }
   }
   if (!command.folder.empty()) {
     const std::string wrong = dravapp::EnterFolder(command.folder);
@@ -87,16 +116,30 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
+  if (drop) {
+    dravapp::DoorLine line;
+    if (command.door_port != 0) {
+      line.kind = dravapp::DoorLine::Kind::Connect;
+      line.port = command.door_port;
+    } else if (drop->socket >= 0) {
+      line.kind = dravapp::DoorLine::Kind::Telnet;
+      line.socket = drop->socket;
+    }
+    line.rows = drop->screen_rows;
+    std::unique_ptr<dravapp::DoorHost> host = dravapp::DoorHost::Open(line, error);
+    if (!host) {
+      std::fprintf(stderr, "dravapp: %s\n", error.c_str());
+      return 1;
+    }
+    std::optional<dravapp::Millis> time_limit;
+    if (drop->minutes_left)
+      time_limit = std::max(dravapp::Millis{0}, dravapp::Millis(std::chrono::minutes(*drop->minutes_left) - kTimeKeptForTheBoard));
+    return RunOn(*host, command, time_limit, [&host](const std::string& message) { host->Finish(message); });
+  }
   std::unique_ptr<dravapp::TerminalHost> host = dravapp::TerminalHost::Open(error);
   if (!host) {
     std::fprintf(stderr, "dravapp: %s\n", error.c_str());
     return 1;
   }
-  std::optional<dravapp::Millis> idle_limit;
-  if (command.idle_timeout_minutes > 0) idle_limit = std::chrono::minutes(command.idle_timeout_minutes);
-  const dravapp::ProgramResult result = dravapp::RunProgram(*host, idle_limit);
-  host->Finish(result.message);
-  // Told once the terminal is given back, so that nothing is written over the screen.
-  for (const std::string& notice : dravapp::TakeFileNotices()) std::fprintf(stderr, "%s\n", notice.c_str());
-  return result.exit_code;
+  return RunOn(*host, command, std::nullopt, [&host](const std::string& message) { host->Finish(message); });
 }

@@ -18,21 +18,22 @@ namespace dravapp {
 namespace {
 
 // The program from start to close; the message it leaves, if any.
-std::string Run(std::optional<Millis> idle_limit) {
+std::string Run(std::optional<Millis> idle_limit, std::optional<Millis> time_limit) {
   DetectScreenRows();
   StartForms();
   SetCursor(CursorShape::Hidden);
   if (idle_limit) SetIdleLimit(*idle_limit);
+  if (time_limit) SetClosingTime(*time_limit);
   ShowScreen(TitleScreen, RevealRising);
   selected_kind = ApplicantKind::AnsiArtist;
   std::string message;
   try {
     MainMenu();
   } catch (const ProgramExit& exit) {
-    if (exit.kind != ProgramExit::Kind::Idle) throw;
+    if (exit.kind != ProgramExit::Kind::Idle && exit.kind != ProgramExit::Kind::TimeUp) throw;
     // Wherever it waited (the menu, a field, the key prompt), the program closes as from the
     // menu; a form left part way has written nothing.
-    message = IdleMessage(*idle_limit);
+    message = exit.kind == ProgramExit::Kind::TimeUp ? std::string(kTimeUpMessage) : IdleMessage(*idle_limit);
   }
   LeaveKeysUnread();
   ShowScreen(ClosingScreen, RevealDropping);
@@ -49,11 +50,11 @@ std::string IdleMessage(Millis idle_limit) {
          " without a key pressed";
 }
 
-ProgramResult RunProgram(Host& host, std::optional<Millis> idle_limit) {
+ProgramResult RunProgram(Host& host, std::optional<Millis> idle_limit, std::optional<Millis> time_limit) {
   PowerOn(host);
   ProgramResult result{0, {}};
   try {
-    result.message = Run(idle_limit);
+    result.message = Run(idle_limit, time_limit);
   } catch (const ProgramExit& exit) {
     result = ProgramResult{exit.exit_code, exit.message};
   }

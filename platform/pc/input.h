@@ -33,6 +33,7 @@ inline constexpr KeyStroke F1{0, 59};   // F1-F10 are 59-68
 inline constexpr KeyStroke F11{0, 133};
 inline constexpr KeyStroke F12{0, 134};
 inline constexpr KeyStroke AltD{0, 32};
+inline constexpr KeyStroke CtrlY{25, 0x15};
 // Chords with a key word of their own.
 inline constexpr KeyStroke ShiftTab{0, 0x0F};
 inline constexpr KeyStroke CtrlEnter{10, 0x1C};

@@ -17,6 +17,11 @@ void Present() {
 // program is left.
 void CheckIdle() {
   Pc& pc = ThePc();
+  if (pc.closes_at && pc.host->Now() >= *pc.closes_at) {
+    pc.closes_at.reset();
+    pc.idle_limit.reset();
+    throw ProgramExit{ProgramExit::Kind::TimeUp, 0, {}};
+  }
   if (!pc.idle_limit) return;
   const Millis now = pc.host->Now();
   if (pc.input.acts != pc.acts_seen) {
@@ -33,11 +38,13 @@ void CheckIdle() {
 void WaitForInputOrIdle() {
   Pc& pc = ThePc();
   CheckIdle();
-  if (!pc.idle_limit) {
+  std::optional<Millis> until = pc.closes_at;
+  if (pc.idle_limit && (!until || pc.last_act_at + *pc.idle_limit < *until)) until = pc.last_act_at + *pc.idle_limit;
+  if (!until) {
     pc.host->WaitForInput(pc.input);
     return;
   }
-  pc.host->WaitForInputUntil(pc.last_act_at + *pc.idle_limit, pc.input);
+  pc.host->WaitForInputUntil(*until, pc.input);
   CheckIdle();
 }
 
@@ -92,6 +99,7 @@ void LeaveKeysUnread() {
   Pc& pc = ThePc();
   pc.keys_left_unread = true;
   pc.idle_limit.reset();  // past the menu nothing waits for a key, so nothing may end the program
+  pc.closes_at.reset();
   pc.host->LeaveKeysUnread(pc.input);
 }
 
@@ -99,6 +107,8 @@ void WaitForInput() {
   Present();
   WaitForInputOrIdle();
 }
+
+void SetClosingTime(std::chrono::milliseconds from_now) { ThePc().closes_at = ThePc().host->Now() + from_now; }
 
 void SetIdleLimit(std::chrono::milliseconds limit) {
   Pc& pc = ThePc();

@@ -19,6 +19,9 @@ void WaitForInput();
 // From now on, no key or click for `limit` ends the next wait for a key (ReadKey, KeyAvailable,
 // WaitForInput) with ProgramExit's Idle. The clock starts now; LeaveKeysUnread ends it.
 void SetIdleLimit(std::chrono::milliseconds limit);
+// From now on, the first wait for a key past `from_now` ends with IdleTimeout (time_up), keys
+// or none.
+void SetClosingTime(std::chrono::milliseconds from_now);
 
 // From now on no key is read: keys typed stay for the program that runs next. With no key read
 // left to act on it, a Ctrl-Break acts at the end of the next wait instead.

@@ -23,6 +23,7 @@ struct Pc {
   bool keys_left_unread = false;     // no more keys are read; a Ctrl-Break acts at the next wait
   std::optional<Millis> idle_limit;  // the program closes after this long with no key or click
   Millis last_act_at{0};             // when the PC last saw a key or click arrive
+  std::optional<Millis> closes_at;   // the host's time at which the program closes, keys or none
   std::uint64_t acts_seen = 0;
 };
 

@@ -15,6 +15,8 @@ struct ProgramExit {
     RunTimeError,  // a file operation failed: its report under the last screen, its number the exit code
     Idle,          // no key or click for the idle limit: caught where the program leaves its menu, which
                    // then closes as Escape there would
+    TimeUp,        // the time the program was given ran out (a door's caller's time on the board):
+                   // closes as Idle does
     Refusal,       // the host cannot show the program (a terminal that draws its pictures wrong): no last
                    // screen, the reason on stderr, exit code 1
   };

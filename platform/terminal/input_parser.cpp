@@ -448,6 +448,33 @@ std::size_t ParseOne(std::string_view s, bool final, std::vector<TerminalEvent>&
   return ParseUtf8(s, final, out);
 }
 
+// The keys a bulletin-board terminal sends otherwise than a terminal (SyncTERM's cterm.adoc,
+// "Sequences sent by SyncTERM").
+struct BulletinBoardKey {
+  std::string_view bytes;
+  KeyStroke key;
+};
+constexpr BulletinBoardKey kBulletinBoardKeys[] = {
+    {"\x7f", keys::Delete},     {"\x1b[K", keys::End},       {"\x1b[@", keys::Insert},
+    {"\x1b[V", keys::PageUp},   {"\x1b[U", keys::PageDown},
+};
+
+// A key of the table, or a code page 437 character, at the start of `s`: the bytes it takes, or
+// 0 when it is none of those (an incomplete sequence is left to the common parser, which waits).
+std::size_t ParseBulletinBoard(std::string_view s, std::vector<TerminalEvent>& out) {
+  for (const BulletinBoardKey& entry : kBulletinBoardKeys) {
+    if (s.starts_with(entry.bytes)) {
+      out.push_back(entry.key);
+      return entry.bytes.size();
+    }
+  }
+  if (static_cast<unsigned char>(s[0]) >= 0x80) {
+    out.push_back(KeyStroke{static_cast<std::uint8_t>(s[0]), 0});
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void TerminalInput::Parse(bool final, std::vector<TerminalEvent>& out) {
@@ -462,7 +489,9 @@ void TerminalInput::Parse(bool final, std::vector<TerminalEvent>& out) {
       skipping_ = b >= 0x20 && b <= 0x3F;
       continue;
     }
-    const std::size_t n = ParseOne(std::string_view(pending_).substr(done), final, out);
+    const std::string_view rest = std::string_view(pending_).substr(done);
+    std::size_t n = dialect_ == KeyDialect::BulletinBoard ? ParseBulletinBoard(rest, out) : 0;
+    if (n == 0) n = ParseOne(rest, final, out);
     if (n == 0) break;
     if (n == kRunaway) {
       skipping_ = true;

@@ -109,8 +109,14 @@ const A* AnswerIf(const TerminalEvent& event) {
   return answer ? std::get_if<A>(answer) : nullptr;
 }
 
+// Which keyboard the bytes come from. A bulletin-board terminal (SyncTERM's ANSI-BBS keys) sends
+// code page 437 bytes, Delete as DEL, End as ESC [ K, Insert as ESC [ @, PgUp and PgDn as
+// ESC [ V and ESC [ U; the rest as a terminal does.
+enum class KeyDialect { Terminal, BulletinBoard };
+
 class TerminalInput {
  public:
+  explicit TerminalInput(KeyDialect dialect = KeyDialect::Terminal) : dialect_(dialect) {}
   // How long an Escape waits for the rest of a sequence before it counts as the Escape key.
   static constexpr std::chrono::milliseconds kEscapeWait{25};
   // How long the tail of an answer waits for its rest while the terminal owes one: a link that
@@ -137,6 +143,7 @@ class TerminalInput {
 
  private:
   void Parse(bool final, std::vector<TerminalEvent>& out);
+  KeyDialect dialect_;
   std::string pending_;
   bool skipping_ = false;  // inside a runaway sequence, dropping bytes up to its final byte
 };

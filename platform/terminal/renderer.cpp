@@ -52,6 +52,14 @@ const std::string& Shortest(const std::string& a, const std::string& b) { return
 
 bool Shows(const std::string& cap) { return !cap.empty(); }
 
+// The printable code page 437 character nearest a control code's glyph (01h to 1Fh, 7Fh).
+char Cp437Printable(std::uint8_t code) {
+  static constexpr std::string_view kNearest = " oo****.\xDB" "o\xDB" "oodd*><|!PS_|^v><\xC0" "-^v";
+  static_assert(kNearest.size() == 0x20);
+  if (code == 0x7F) return '^';
+  return code < kNearest.size() ? kNearest[code] : '?';
+}
+
 }  // namespace
 
 ScreenCell CanonicalCell(char32_t glyph, const Pen& pen) {
@@ -546,7 +554,13 @@ Pen Renderer::PenFor(const ScreenCell& cell) const {
   return cell.pen;
 }
 
-std::string Renderer::Glyph(char32_t glyph) const { return Utf8(glyph); }
+// In code page 437 the control codes' glyphs cannot be sent: a terminal acts on those bytes or
+// drops them. They go as the nearest printable character.
+std::string Renderer::Glyph(char32_t glyph) const {
+  if (!caps_.cp437) return Utf8(glyph);
+  const std::uint8_t code = UnicodeToCp437(glyph).value_or('?');
+  return std::string(1, static_cast<char>(code < 0x20 || code == 0x7F ? Cp437Printable(code) : code));
+}
 
 void Renderer::PlaceCursor(const CursorState& cursor) {
   if (!cursor.Visible()) return;
@@ -674,6 +688,11 @@ std::string Renderer::PenChange(const Pen& from, const Pen& to) const {
   if (to.foreground != from.foreground) changes.push_back(colour(to.foreground, true));
   if (to.background != from.background) changes.push_back(colour(to.background, false));
   const std::string step = join(changes);
+  // Without the SGR codes that turn one thing off, a step may only add.
+  const bool only_adds = (!from.bold || to.bold) && (!from.dim || to.dim) && (!from.blink || to.blink) &&
+                         (!from.reverse || to.reverse) && (to.foreground >= 0 || from.foreground < 0) &&
+                         (to.background >= 0 || from.background < 0);
+  if (!caps_.sgr_turns_off && !only_adds) return from_scratch;
   return step.size() <= from_scratch.size() ? step : from_scratch;
 }
 

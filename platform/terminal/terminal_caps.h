@@ -35,6 +35,11 @@ struct TerminalCaps {
   // on its outer terminal's TERM does not: tmux 3.3 repeats only ASCII, GNU screen nothing.
   enum class Repeats { Any, Ascii, Nothing };
   Repeats repeats = Repeats::Any;
+  // Takes code page 437 bytes rather than UTF-8 (a bulletin-board terminal).
+  bool cp437 = false;
+  // Takes SGR 22, 25, 27, 39 and 49 to turn one attribute off; where it does not (ANSI-BBS,
+  // as ANSI.SYS had it), only SGR 0 does.
+  bool sgr_turns_off = true;
 
   // The entry of the terminal set up with setupterm.
   static TerminalCaps FromTerminfo();

@@ -25,7 +25,7 @@ struct Room {
 inline constexpr Room kRooms[] = {
     // room            where                       may include                              headers
     {"shell",         "shell/",                  "applications screens dos pc",            ""},
-    {"entry",         "shell/main.cpp",          "shell applications screens dos pc terminal", ""},
+    {"entry",         "shell/main.cpp",          "shell applications screens dos pc terminal door", ""},
     {"browser entry", "shell/browser_main.cpp",  "shell applications screens dos pc browser",  "browser"},
     {"applications",  "applications/",           "screens dos pc",                         ""},
     {"screens",       "screens/",                "pc",                                     ""},
@@ -51,6 +51,9 @@ inline constexpr Room kRooms[] = {
     {"terminal-core", "platform/terminal/start_questions.cpp",     "pc terminal-core", ""},
     {"terminal-core", "platform/terminal/ambiguous_width.h",       "pc terminal-core", ""},
     {"terminal-core", "platform/terminal/ambiguous_width.cpp",     "pc terminal-core", ""},
+    // A bulletin board's door: the terminal room's pure pieces on the board's line (a tty, a
+    // pipe or a socket), and the drop file the board writes.
+    {"door",          "platform/door/",          "pc terminal-core",                       "tty posix files sockets"},
     {"virtual",       "platform/virtual/",       "pc",                                     ""},
     {"browser",       "platform/browser/",       "pc",                                     "browser"},
     // The crunch tool builds the decoder in from its source (the screens library needs the
@@ -77,6 +80,7 @@ inline constexpr HeaderGroup kHeaderGroups[] = {
     {"files", "fcntl.h sys/stat.h sys/file.h sys/statvfs.h dirent.h filesystem fstream"},
     {"posix", "unistd.h"},  // file calls for the DOS services, reads and writes of the tty for the terminal
     {"streams", "fstream"},
+    {"sockets", "sys/socket.h netinet/in.h netinet/tcp.h arpa/inet.h sys/un.h netdb.h"},
     {"browser", "emscripten.h emscripten/"},
 };
 

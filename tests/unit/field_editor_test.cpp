@@ -87,6 +87,8 @@ const std::vector<EditCase> kEditCases = {
     {"Backspace in a full field takes the one before the last", "abcde", 5, {keys::Backspace}, Editing{4, false},
      "abce."},
     {"Alt+D empties the field", "abc", 10, {keys::AltD}, Editing{1, false}, ".........."},
+    {"Ctrl-Y empties the field, as Alt+D does", "abc", 10, {keys::Left, keys::CtrlY, "x"}, Editing{2, false},
+     "x........."},
     {"Escape after typing redraws the old text", "abc", 10, {"xy", keys::Escape}, Returned{"abc"}, "abc......."},
     {"typed 127 and 128 to 255", "", 10, {keys::Char(127), keys::Char(128), keys::Char(255), " "}, Editing{5, false},
      "\x7F\x80\xFF ......"},

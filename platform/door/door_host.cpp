@@ -1,0 +1,365 @@
+// The door host puts its pieces together: the line (a pty, a pipe or a socket, telnet on the
+// board's socket), the terminal room's renderer with the ANSI-BBS table, the link pacer, the
+// input parser with the bulletin-board keys, and the signals a board sends.
+#include "platform/door/door_host.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/door/ansi_bbs.h"
+#include "platform/door/door_signals.h"
+#include "platform/door/telnet.h"
+#include "platform/terminal/input_parser.h"
+#include "platform/terminal/link_pacer.h"
+#include "platform/terminal/renderer.h"
+
+namespace dravapp {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A line that takes no byte for this long has gone as surely as one that hung up.
+constexpr std::chrono::seconds kStalledLine{60};
+// Sizes past this are taken as this: nothing is drawn there, and no size can overflow.
+constexpr int kLargestSide = 9999;
+
+std::vector<std::string> SizeMessage(int columns, int rows) {
+  return {"dravapp needs a screen of 80x25;", "this one is " + std::to_string(columns) + "x" + std::to_string(rows) + ".",
+          "Please make it larger."};
+}
+
+// The tty as a door needs it: bytes as they are typed, no echo, no signals from keys (Ctrl-C is
+// read as Ctrl-Break), no translation of CR or of line feeds on output.
+termios RawMode(termios mode) {
+  mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  mode.c_oflag &= ~static_cast<tcflag_t>(ONLCR | OCRNL);
+  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  mode.c_cflag = (mode.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  return mode;
+}
+
+int Milliseconds(Clock::duration d) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(d, Clock::duration::zero())).count();
+  return static_cast<int>(std::min<long long>(ms, 60'000));
+}
+
+}  // namespace
+
+class DoorHost::Session {
+ public:
+  Session(int in_fd, int out_fd, bool telnet, bool owns_socket, std::optional<int> rows)
+      : in_fd_(in_fd), out_fd_(out_fd), owns_socket_(owns_socket), renderer_(AnsiBbsCaps(), ColourDepth::Eight),
+        pacer_(true), parser_(KeyDialect::BulletinBoard), start_(Clock::now()) {
+    if (telnet) telnet_.emplace();
+    if (isatty(in_fd_) && tcgetattr(in_fd_, &tty_mode_) == 0) {
+      tty_ = true;
+      const termios raw = RawMode(tty_mode_);
+      tcsetattr(in_fd_, TCSADRAIN, &raw);
+    }
+    columns_ = 80;
+    rows_ = std::clamp(rows.value_or(25), 1, kLargestSide);
+    if (tty_) ReadTtySize();
+    renderer_.Resize(rows_, columns_);
+    cursor_.start_line = CursorState::kCursorOff;
+    if (telnet_) WriteRaw(telnet_->Greeting());
+    CheckSize();
+  }
+  ~Session() { GiveBack(); }
+
+  Millis Now() { return std::chrono::duration_cast<Millis>(Clock::now() - start_ - stood_still_); }
+
+  void Present(const TextPage& page, const CursorState& cursor) {
+    page_ = page;
+    cursor_ = cursor;
+    held_ = true;
+    Send();
+  }
+
+  void WaitUntil(Millis deadline, PcInput& input) {
+    Hold(input);
+    while (Now() < deadline && !input.break_pending) WaitOnce(PcTime(deadline), input);
+  }
+  void WaitForInput(PcInput& input) {
+    Hold(input);
+    const std::uint64_t acts = input.acts;
+    while (input.acts == acts && !input.break_pending) WaitOnce(std::nullopt, input);
+  }
+  void WaitForInputUntil(Millis deadline, PcInput& input) {
+    Hold(input);
+    const std::uint64_t acts = input.acts;
+    while (input.acts == acts && !input.break_pending && Now() < deadline) WaitOnce(PcTime(deadline), input);
+  }
+  void PollInput(PcInput& input) {
+    Hold(input);
+    WaitOnce(Clock::now(), input);
+  }
+  void Bell() { Write("\a"); }
+
+  // What the caller types from now on is the board's: the answers still owed are read first,
+  // then the line is read no more, and frames are paced by the rate measured.
+  void LeaveKeysUnread(PcInput& input) {
+    if (!reading_) return;
+    while (pacer_.AnswerOwed() && pacer_.Behind(Clock::now()) && !input.break_pending) WaitOnce(pacer_.GiveUpAt(), input);
+    pacer_.StopAsking();
+    reading_ = false;
+  }
+
+  void Finish(const std::string& message) {
+    if (held_ && !too_small_) SendFrame();
+    Write(renderer_.Release() + "\x1b[?25h");
+    GiveBack();
+    if (!message.empty()) {
+      const std::string line = message + "\n";
+      [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, line.data(), line.size());
+    }
+  }
+
+ private:
+  Clock::time_point PcTime(Millis at) const { return start_ + stood_still_ + at; }
+
+  void GiveBack() {
+    if (given_back_) return;
+    given_back_ = true;
+    if (tty_) tcsetattr(in_fd_, TCSADRAIN, &tty_mode_);
+    if (owns_socket_) close(in_fd_);
+  }
+
+  // The caller has gone: nothing more is written to the line, and the program ends as a
+  // hang-up ends it (what is not saved is lost, as on a terminal).
+  [[noreturn]] void CarrierLost() {
+    given_back_ = true;
+    if (tty_) tcsetattr(in_fd_, TCSANOW, &tty_mode_);
+    door_signals::DieBy(SIGHUP);
+  }
+
+  // Bytes for the caller, through telnet where the line speaks it.
+  void Write(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (telnet_) WriteRaw(telnet_->Encode(bytes));
+    else WriteRaw(bytes);
+  }
+
+  // Every byte out, or the line is taken as gone: an error (EPIPE, EIO, ECONNRESET), a hang-up
+  // signal while it waits to take more, or no byte taken in kStalledLine.
+  void WriteRaw(std::string_view bytes) {
+    Clock::time_point progress = Clock::now();
+    while (!bytes.empty()) {
+      const ssize_t n = write(out_fd_, bytes.data(), bytes.size());
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        progress = Clock::now();
+        continue;
+      }
+      if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) CarrierLost();
+      if (n == 0 || Clock::now() - progress >= kStalledLine) CarrierLost();
+      pollfd fds[2] = {{out_fd_, POLLOUT, 0}, {door_signals::WaitFd(), POLLIN, 0}};
+      if (poll(fds, 2, Milliseconds(progress + kStalledLine - Clock::now())) < 0 && errno != EINTR) CarrierLost();
+      if (fds[1].revents & POLLIN) TakeSignals(nullptr);
+      if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) CarrierLost();
+    }
+  }
+
+  void Send() {
+    if (!held_ || too_small_ || !pacer_.MaySend(Clock::now())) return;
+    SendFrame();
+  }
+  void SendFrame() {
+    held_ = false;
+    std::string frame = renderer_.Frame(page_, cursor_);
+    if (!frame.empty()) Write(pacer_.Wrap(std::move(frame), Clock::now()));
+  }
+
+  void ReadTtySize() {
+    winsize size{};
+    if (ioctl(in_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      columns_ = std::min<int>(size.ws_col, kLargestSide);
+      rows_ = std::min<int>(size.ws_row, kLargestSide);
+    }
+  }
+
+  // The page needs 80x25: on a smaller screen a message says so, and the PC stands still.
+  void CheckSize() {
+    too_small_ = columns_ < kColumns || rows_ < kRows;
+    renderer_.Resize(rows_, columns_);
+    if (too_small_) {
+      Write(renderer_.Notice(SizeMessage(columns_, rows_)));
+    } else {
+      held_ = true;
+      Send();
+    }
+  }
+
+  void Resize(int columns, int rows) {
+    if (columns > 0) columns_ = std::min(columns, kLargestSide);
+    if (rows > 0) rows_ = std::min(rows, kLargestSide);
+    CheckSize();
+  }
+
+  // While the screen is too small the PC's clock stops and its keys are dropped; a Ctrl-Break
+  // still ends the wait.
+  void Hold(PcInput& input) {
+    while (too_small_ && !input.break_pending) {
+      const Clock::time_point since = Clock::now();
+      WaitOnce(std::nullopt, input);
+      stood_still_ += Clock::now() - since;
+    }
+  }
+
+  void TakeSignals(PcInput* input) {
+    const door_signals::Arrived arrived = door_signals::Take();
+    if (arrived.hang_up) CarrierLost();
+    if (arrived.terminate) {
+      Write(renderer_.Release() + "\x1b[?25h");
+      GiveBack();
+      door_signals::DieBy(SIGTERM);
+    }
+    if (arrived.interrupt && input) input->RaiseBreak();
+    if (arrived.resize && tty_) {
+      const int columns = columns_, rows = rows_;
+      ReadTtySize();
+      if (columns != columns_ || rows != rows_) CheckSize();
+    }
+  }
+
+  // One wait: until bytes come, a signal, the escape's or the pacer's time, or `until`.
+  void WaitOnce(std::optional<Clock::time_point> until, PcInput& input) {
+    std::optional<Clock::time_point> wake = until;
+    const auto sooner = [&wake](std::optional<Clock::time_point> at) {
+      if (at && (!wake || *at < *wake)) wake = at;
+    };
+    sooner(pacer_.GiveUpAt());
+    if (parser_.Pending()) sooner(escape_deadline_);
+    pollfd fds[2] = {{door_signals::WaitFd(), POLLIN, 0}, {in_fd_, static_cast<short>(reading_ ? POLLIN : 0), 0}};
+    const int ready = poll(fds, 2, wake ? Milliseconds(*wake - Clock::now()) : -1);
+    if (ready < 0 && errno != EINTR) CarrierLost();
+    if (ready > 0 && (fds[0].revents & POLLIN)) TakeSignals(&input);
+    if (ready > 0 && fds[1].revents != 0) {
+      if (!reading_ && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))) CarrierLost();
+      if (reading_) ReadLine();
+    }
+    if (parser_.Pending() && Clock::now() >= escape_deadline_) parser_.Timeout(events_);
+    Deliver(input);
+    Send();
+  }
+
+  void ReadLine() {
+    char buffer[4096];
+    const ssize_t n = read(in_fd_, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) CarrierLost();  // end of file, EIO from a pty whose other side has gone, a reset
+    std::string_view bytes(buffer, static_cast<std::size_t>(n));
+    std::string data;
+    if (telnet_) {
+      std::string reply;
+      telnet_->Decode(bytes, data, reply);
+      WriteRaw(reply);
+      if (const std::optional<WindowCells> window = telnet_->TakeWindow()) Resize(window->columns, window->rows);
+      bytes = data;
+    }
+    parser_.Feed(bytes, events_);
+    if (parser_.Pending()) escape_deadline_ = Clock::now() + parser_.PendingWait(pacer_.AnswerOwed());
+  }
+
+  void Deliver(PcInput& input) {
+    for (const TerminalEvent& event : events_) {
+      if (std::holds_alternative<BreakKey>(event)) {
+        input.RaiseBreak();
+      } else if (AnswerIf<StatusReport>(event)) {
+        pacer_.Answered(Clock::now());
+      } else if (too_small_) {
+        continue;
+      } else if (const auto* key = std::get_if<KeyStroke>(&event)) {
+        input.PushKey(*key);
+      } else if (std::holds_alternative<RefusedKey>(event)) {
+        input.PushKey(kRefusedKeyStroke);
+      }
+    }
+    events_.clear();
+  }
+
+  int in_fd_;
+  int out_fd_;
+  bool owns_socket_;
+  std::optional<TelnetCodec> telnet_;
+  bool tty_ = false;
+  termios tty_mode_{};
+  bool given_back_ = false;
+  Renderer renderer_;
+  LinkPacer pacer_;
+  TerminalInput parser_;
+  std::vector<TerminalEvent> events_;
+  Clock::time_point start_;
+  Clock::duration stood_still_{};
+  Clock::time_point escape_deadline_{};
+  int columns_ = 80;
+  int rows_ = 25;
+  bool too_small_ = false;
+  bool reading_ = true;
+  bool held_ = false;
+  TextPage page_;
+  CursorState cursor_;
+};
+
+std::unique_ptr<DoorHost> DoorHost::Open(const DoorLine& line, std::string& error) {
+  int in_fd = STDIN_FILENO, out_fd = STDOUT_FILENO;
+  bool owns = false;
+  if (line.kind == DoorLine::Kind::Telnet) {
+    struct stat status{};
+    if (line.socket < 0 || fstat(line.socket, &status) != 0 || !S_ISSOCK(status.st_mode)) {
+      error = "the drop file's socket handle " + std::to_string(line.socket) + " is not an open socket";
+      return nullptr;
+    }
+    in_fd = out_fd = line.socket;
+  } else if (line.kind == DoorLine::Kind::Connect) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    sockaddr_in board{};
+    board.sin_family = AF_INET;
+    board.sin_port = htons(static_cast<std::uint16_t>(line.port));
+    board.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&board), sizeof board) != 0) {
+      error = "cannot connect to the board on 127.0.0.1:" + std::to_string(line.port) + ": " + std::strerror(errno);
+      if (fd >= 0) close(fd);
+      return nullptr;
+    }
+    in_fd = out_fd = fd;
+    owns = true;
+  }
+  door_signals::Install();
+  return std::unique_ptr<DoorHost>(new DoorHost(
+      std::make_unique<Session>(in_fd, out_fd, line.kind == DoorLine::Kind::Telnet, owns, line.rows)));
+}
+
+DoorHost::DoorHost(std::unique_ptr<Session> session) : session_(std::move(session)) {}
+DoorHost::~DoorHost() { door_signals::Uninstall(); }
+
+void DoorHost::Finish(const std::string& message) { session_->Finish(message); }
+Millis DoorHost::Now() { return session_->Now(); }
+void DoorHost::Present(const TextPage& page, const CursorState& cursor) { session_->Present(page, cursor); }
+void DoorHost::WaitUntil(Millis deadline, PcInput& input) { session_->WaitUntil(deadline, input); }
+void DoorHost::WaitForInput(PcInput& input) { session_->WaitForInput(input); }
+void DoorHost::WaitForInputUntil(Millis deadline, PcInput& input) { session_->WaitForInputUntil(deadline, input); }
+void DoorHost::PollInput(PcInput& input) { session_->PollInput(input); }
+void DoorHost::ToneOn(int) { session_->Bell(); }
+void DoorHost::LeaveKeysUnread(PcInput& input) { session_->LeaveKeysUnread(input); }
+
+}  // namespace dravapp
