@@ -28,6 +28,7 @@
 #include "platform/terminal/input_parser.h"
 #include "platform/terminal/link_pacer.h"
 #include "platform/terminal/renderer.h"
+#include "platform/terminal/start_questions.h"
 
 namespace dravapp {
 
@@ -81,6 +82,10 @@ class DoorHost::Session {
     renderer_.Resize(rows_, columns_);
     cursor_.start_line = CursorState::kCursorOff;
     if (telnet_) WriteRaw(telnet_->Greeting());
+    // The caller's palette asked for first, so that the PC's can be pinned in its place and it
+    // given back at the end (SyncTERM answers and takes OSC 4); the first frame waits for none
+    // of it.
+    Write(pacer_.Wrap(StartQuestions::Before(true), Clock::now()));
     CheckSize();
   }
   ~Session() { GiveBack(); }
@@ -125,7 +130,7 @@ class DoorHost::Session {
 
   void Finish(const std::string& message) {
     if (held_ && !too_small_) SendFrame();
-    Write(renderer_.Release() + "\x1b[?25h");
+    Write(Release());
     GiveBack();
     if (!message.empty()) {
       const std::string line = message + "\n";
@@ -135,6 +140,28 @@ class DoorHost::Session {
 
  private:
   Clock::time_point PcTime(Millis at) const { return start_ + stood_still_ + at; }
+
+  // What gives the caller's terminal back: its palette where the PC's was pinned, the pen
+  // reset, the cursor shown.
+  std::string Release() {
+    return (pin_sent_ ? questions_.PaletteBack() : std::string()) + renderer_.Release() + "\x1b[?25h";
+  }
+
+  // The caller's 16 colours told: the PC's set in their place, and the checked entry asked
+  // again to see whether they took.
+  void PaletteAnswered(const PaletteReport& report) {
+    if (questions_.Ended()) return;
+    questions_.PaletteAnswered(report.index, report.colour.String());
+    if (report.index == 15 && !pin_sent_) {
+      pin_sent_ = true;
+      const std::string pin = StartQuestions::Pin();
+      pacer_.Count(pin.size(), Clock::now());
+      Write(pin);
+      Write(pacer_.Wrap(StartQuestions::Check(), Clock::now()));
+    } else if (pin_sent_ && questions_.Checked()) {
+      questions_.End();
+    }
+  }
 
   void GiveBack() {
     if (given_back_) return;
@@ -228,7 +255,7 @@ class DoorHost::Session {
     const door_signals::Arrived arrived = door_signals::Take();
     if (arrived.hang_up) CarrierLost();
     if (arrived.terminate) {
-      Write(renderer_.Release() + "\x1b[?25h");
+      Write(Release());
       GiveBack();
       door_signals::DieBy(SIGTERM);
     }
@@ -285,6 +312,8 @@ class DoorHost::Session {
         input.RaiseBreak();
       } else if (AnswerIf<StatusReport>(event)) {
         pacer_.Answered(Clock::now());
+      } else if (const auto* palette = AnswerIf<PaletteReport>(event)) {
+        PaletteAnswered(*palette);
       } else if (too_small_) {
         continue;
       } else if (const auto* key = std::get_if<KeyStroke>(&event)) {
@@ -306,6 +335,8 @@ class DoorHost::Session {
   Renderer renderer_;
   LinkPacer pacer_;
   TerminalInput parser_;
+  StartQuestions questions_;
+  bool pin_sent_ = false;
   std::vector<TerminalEvent> events_;
   Clock::time_point start_;
   Clock::duration stood_still_{};

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -56,7 +58,10 @@ std::vector<std::string> Door32(int handle, int minutes) {
   return {"2", std::to_string(handle), "115200", "Test BBS", "1", "Test Caller", "tester", "100", std::to_string(minutes), "1", "1"};
 }
 
-enum class Line { Telnet, Pty };
+// The caller's line as the board hands it over: a telnet socket (DOOR32.SYS line 2), a pty
+// (stdio), a connection the door makes to the board's port (--door-connect), or a port where
+// nothing listens.
+enum class Line { Telnet, Pty, Connect, ConnectNowhere };
 
 // The door running, the test at the caller's end of its line.
 class DoorRun {
@@ -86,6 +91,32 @@ class DoorRun {
       fd_ = pair[0];
       Send(kSynctermGreeting);
       Send(Naws(80, 25));
+    } else if (line == Line::Connect || line == Line::ConnectNowhere) {
+      const int listener = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t size = sizeof address;
+      bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      listen(listener, 1);
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+      args.push_back("--door-connect");
+      args.push_back(std::to_string(ntohs(address.sin_port)));
+      if (line == Line::ConnectNowhere) close(listener);
+      pid_ = fork();
+      if (pid_ == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        Exec(args);
+      }
+      if (line == Line::Connect) {
+        pollfd waiting{listener, POLLIN, 0};
+        if (poll(&waiting, 1, 20'000) > 0) fd_ = accept(listener, nullptr, nullptr);
+        close(listener);
+      } else {
+        closed_ = true;
+      }
     } else {
       winsize size{25, 80, 0, 0};
       pid_ = forkpty(&fd_, nullptr, nullptr, &size);
@@ -285,6 +316,7 @@ TEST_F(Door, ACallerOverTelnetFillsAFormAndTheFileIsAsFromATerminal) {
   ASSERT_TRUE(door.Until([&] { return !ApplicationFiles(inbox_).empty(); })) << door.screen.Text();
   door.Keys(" ");
   ASSERT_TRUE(door.Shows(menu_)) << door.Why(menu_);
+  EXPECT_EQ(door.screen.Palette(3), "rgb:aa/55/00") << "the PC's brown pinned in the caller's palette";
   door.Keys("\x1b");
   ASSERT_TRUE(door.Shows(closing_)) << door.Why(closing_);
   ASSERT_TRUE(door.Ends());
@@ -301,6 +333,8 @@ TEST_F(Door, ACallerOverTelnetFillsAFormAndTheFileIsAsFromATerminal) {
   EXPECT_EQ(door.screen.UnknownSgr(), 0);
   EXPECT_EQ(door.screen.Attribute(), 0x07);
   EXPECT_TRUE(door.screen.CursorVisible());
+  for (std::size_t entry = 0; entry < 16; ++entry)
+    EXPECT_EQ(door.screen.Palette(entry), PlayedSyncterm::kOwnPalette(entry)) << "the caller's palette given back, entry " << entry;
 }
 
 TEST_F(Door, OnAPtyAsStdioTheMenuAndTheClosingScreenAreTheProgramsOwn) {
@@ -312,6 +346,23 @@ TEST_F(Door, OnAPtyAsStdioTheMenuAndTheClosingScreenAreTheProgramsOwn) {
   EXPECT_EQ(door.ExitCode(), 0) << door.Stderr();
   EXPECT_TRUE(door.Matches(closing_)) << door.Why(closing_);
   EXPECT_EQ(door.screen.Scrolls(), 0);
+}
+
+TEST_F(Door, ConnectedToTheBoardsPortItDrawsWithoutTelnet) {
+  DoorRun door(Line::Connect, inbox_, Door32(-1, 546));
+  ASSERT_TRUE(door.Shows(menu_)) << door.Why(menu_);
+  door.Keys("\x1b");
+  ASSERT_TRUE(door.Shows(closing_)) << door.Why(closing_);
+  ASSERT_TRUE(door.Ends());
+  EXPECT_EQ(door.ExitCode(), 0) << door.Stderr();
+  EXPECT_EQ(door.screen.Scrolls(), 0);
+}
+
+TEST_F(Door, ABoardThatDoesNotAnswerOnThePortIsOneLineAndExitStatus1) {
+  DoorRun door(Line::ConnectNowhere, inbox_, Door32(-1, 546));
+  ASSERT_TRUE(door.Ends());
+  EXPECT_EQ(door.ExitCode(), 1);
+  EXPECT_NE(door.Stderr().find("cannot connect to the board on 127.0.0.1:"), std::string::npos) << door.Stderr();
 }
 
 TEST_F(Door, ClosesAsTheIdleTimeoutDoesAMinuteBeforeTheCallersTimeRunsOut) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,7 +20,13 @@ class PlayedSyncterm {
   static constexpr int kWidth = 80;
   static constexpr int kHeight = 25;
 
-  PlayedSyncterm() { Clear(); }
+  PlayedSyncterm() {
+    Clear();
+    for (std::size_t i = 0; i < palette_.size(); ++i) palette_[i] = kOwnPalette(i);
+  }
+  // The palette as the user had it: what a door that pinned its own must give back.
+  static std::string kOwnPalette(std::size_t index) { return "rgb:" + std::to_string(10 + index) + "/a8/a8"; }
+  const std::string& Palette(std::size_t index) const { return palette_[index]; }
 
   // Bytes from the door (telnet already taken off); what SyncTERM answers goes to `answers`.
   void Take(std::string_view bytes, std::string& answers) {
@@ -209,8 +216,12 @@ class PlayedSyncterm {
       rest.remove_prefix(semi + 1);
       const std::size_t next = rest.find(';');
       const std::string_view colour = rest.substr(0, next);
-      if (colour == "?") answers += "\x1b]4;" + std::string(index) + ";rgb:a8a8/a8a8/a8a8\x1b\\";
-      else ++palette_sets_;
+      const int entry = std::atoi(std::string(index).c_str());
+      if (entry >= 0 && entry < 16) {
+        std::string& held = palette_[static_cast<std::size_t>(entry)];
+        if (colour == "?") answers += "\x1b]4;" + std::string(index) + ";" + held + "\x1b\\";
+        else held = std::string(colour);
+      }
       rest.remove_prefix(next == std::string_view::npos ? rest.size() : next + 1);
     }
   }
@@ -224,7 +235,7 @@ class PlayedSyncterm {
   int stray_controls_ = 0;
   int bells_ = 0;
   int unknown_sgr_ = 0;
-  int palette_sets_ = 0;
+  std::array<std::string, 16> palette_;
   State state_ = State::Text;
   std::vector<int> params_;
   int current_ = -1;
