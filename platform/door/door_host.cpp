@@ -38,6 +38,7 @@ using Clock = std::chrono::steady_clock;
 
 // A line that takes no byte for this long has gone as surely as one that hung up.
 constexpr std::chrono::seconds kStalledLine{60};
+constexpr std::string_view kDeviceAttributes = "\x1b[c";
 // Sizes past this are taken as this: nothing is drawn there, and no size can overflow.
 constexpr int kLargestSide = 9999;
 
@@ -85,7 +86,8 @@ class DoorHost::Session {
     // The caller's palette asked for first, so that the PC's can be pinned in its place and it
     // given back at the end (SyncTERM answers and takes OSC 4); the first frame waits for none
     // of it.
-    Write(pacer_.Wrap(StartQuestions::Before(true), Clock::now()));
+    // And which terminal it is: CTerm (SyncTERM) draws the control codes' glyphs.
+    Write(pacer_.Wrap(StartQuestions::Before(true) + std::string(kDeviceAttributes), Clock::now()));
     CheckSize();
   }
   ~Session() { GiveBack(); }
@@ -314,6 +316,12 @@ class DoorHost::Session {
         pacer_.Answered(Clock::now());
       } else if (const auto* palette = AnswerIf<PaletteReport>(event)) {
         PaletteAnswered(*palette);
+      } else if (AnswerIf<CtermAttributes>(event) && !cterm_) {
+        cterm_ = true;
+        TerminalCaps caps = AnsiBbsCaps();
+        caps.cterm_controls = true;
+        renderer_.SetCaps(std::move(caps));
+        held_ = true;
       } else if (too_small_) {
         continue;
       } else if (const auto* key = std::get_if<KeyStroke>(&event)) {
@@ -337,6 +345,7 @@ class DoorHost::Session {
   TerminalInput parser_;
   StartQuestions questions_;
   bool pin_sent_ = false;
+  bool cterm_ = false;  // the caller's terminal said it is CTerm
   std::vector<TerminalEvent> events_;
   Clock::time_point start_;
   Clock::duration stood_still_{};

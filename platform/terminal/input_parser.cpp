@@ -3,6 +3,7 @@
 #include "platform/terminal/input_parser.h"
 
 #include <array>
+#include <iterator>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -151,6 +152,12 @@ void Interpret(const Csi& csi, Mods extra, std::vector<TerminalEvent>& out) {
   }
   if (csi.private_mark == '?' && csi.intermediate && csi.final == 'y') {  // ESC [ ? mode ; state $ y
     out.push_back(ModeReport{csi.Param(0, 0), csi.Param(1, 0)});
+    return;
+  }
+  if (csi.private_mark == '=' && csi.final == 'c') {
+    static constexpr int kCterm[] = {67, 84, 101, 114, 109};
+    if (csi.params.size() >= 5 && std::equal(std::begin(kCterm), std::end(kCterm), csi.params.begin()))
+      out.push_back(CtermAttributes{csi.Param(5, 0), csi.Param(6, 0)});
     return;
   }
   if (csi.private_mark != 0 || csi.intermediate) return;  // replies and keys we do not know

@@ -81,6 +81,13 @@ bool Renderer::Repeatable(char32_t glyph) const {
   return false;
 }
 
+void Renderer::SetCaps(TerminalCaps caps) {
+  caps_ = std::move(caps);
+  rep_takes_glyph_ = caps_.rep.rfind("%p1%c", 0) == 0;
+  SetLooks();
+  Invalidate();
+}
+
 void Renderer::SetDepth(ColourDepth depth) {
   depth_ = depth;
   SetLooks();
@@ -554,12 +561,19 @@ Pen Renderer::PenFor(const ScreenCell& cell) const {
   return cell.pen;
 }
 
-// In code page 437 the control codes' glyphs cannot be sent: a terminal acts on those bytes or
-// drops them. They go as the nearest printable character.
+// In code page 437 a control code's glyph goes as CTerm draws it, or, on a terminal not known to
+// (one that acts on those bytes or drops them), as the nearest printable character.
 std::string Renderer::Glyph(char32_t glyph) const {
   if (!caps_.cp437) return Utf8(glyph);
   const std::uint8_t code = UnicodeToCp437(glyph).value_or('?');
-  return std::string(1, static_cast<char>(code < 0x20 || code == 0x7F ? Cp437Printable(code) : code));
+  const char byte = static_cast<char>(code);
+  if (code >= 0x20 && code != 0x7F) return std::string(1, byte);
+  if (!caps_.cterm_controls) return std::string(1, Cp437Printable(code));
+  // The seven CTerm acts on (BEL, BS, HT, LF, FF, CR, ESC) as NUL and the byte in doorway mode,
+  // switched off again at once (SyncTERM sends other keys in it).
+  static constexpr std::string_view kActedOn = "\x07\x08\x09\x0A\x0C\x0D\x1B";
+  if (kActedOn.find(byte) == std::string_view::npos) return std::string(1, byte);
+  return std::string("\x1b[=255h") + '\0' + byte + "\x1b[=255l";
 }
 
 void Renderer::PlaceCursor(const CursorState& cursor) {

@@ -37,6 +37,10 @@ struct TerminalCaps {
   Repeats repeats = Repeats::Any;
   // Takes code page 437 bytes rather than UTF-8 (a bulletin-board terminal).
   bool cp437 = false;
+  // With cp437: draws the control codes' glyphs as CTerm (SyncTERM) does, the byte itself where
+  // it does not act on it, and NUL and the byte in doorway mode where it does. Without it they
+  // go as look-alike printable characters.
+  bool cterm_controls = false;
   // Takes SGR 22, 25, 27, 39 and 49 to turn one attribute off; where it does not (ANSI-BBS,
   // as ANSI.SYS had it), only SGR 0 does.
   bool sgr_turns_off = true;

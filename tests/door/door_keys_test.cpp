@@ -49,6 +49,8 @@ const std::vector<Case> kCases = {
     {"code page 437 letters are typed as they are", "\x81\x9a\xe1", {keys::Char(0x81), keys::Char(0x9A), keys::Char(0xE1)}},
     {"End then a letter", "\x1b[Kx", {keys::End, KeyStroke{'x', 0x2D}}},
     {"the terminal's answer to a status query", "\x1b[0n", {TerminalAnswer{StatusReport{}}}},
+    {"SyncTERM's device attributes, CTerm 1.332", "\x1b[=67;84;101;114;109;1;332c", {TerminalAnswer{CtermAttributes{1, 332}}}},
+    {"another terminal's device attributes are nothing", "\x1b[=1;2c", {}},
 };
 
 class DoorKeys : public ::testing::TestWithParam<Case> {};

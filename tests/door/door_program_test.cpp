@@ -168,8 +168,7 @@ class DoorRun {
           return cell.ch == ' ' || cell.ch == 0 || ForegroundOf(cell.attr) == BackgroundOf(cell.attr);
         };
         const bool same = blank(want) ? blank(got) && BackgroundOf(got.attr) == BackgroundOf(want.attr)
-                          : want.ch < 0x20 || want.ch == 0x7F ? got.attr == want.attr
-                                                               : got.ch == want.ch && got.attr == want.attr;
+                                      : got.ch == want.ch && got.attr == want.attr;
         if (!same) {
           if (why) *why = "cell " + std::to_string(column) + "," + std::to_string(row);
           return false;

@@ -56,7 +56,7 @@ class PlayedSyncterm {
   }
 
  private:
-  enum class State { Text, Escape, Csi, Osc, OscEscape };
+  enum class State { Text, Literal, Escape, Csi, Osc, OscEscape };
 
   void Clear() {
     cells_.fill(Cell{' ', Attr()});
@@ -101,6 +101,8 @@ class PlayedSyncterm {
             if (mode == 25) cursor_visible_ = final == 'h';
         return;
       case '=':
+        if ((final == 'h' || final == 'l') && Param(0, 0) == 255) doorway_ = final == 'h';
+        return;
       case '<':
       case '>': return;
       default: break;
@@ -152,13 +154,31 @@ class PlayedSyncterm {
   void Byte(std::uint8_t b, std::string& answers) {
     switch (state_) {
       case State::Text:
-        if (b == 0x1B) state_ = State::Escape;
-        else if (b == '\r') column_ = 1;
-        else if (b == '\n') LineFeed();
-        else if (b == 0x08) column_ = std::max(1, column_ - 1);
-        else if (b == 0x07) ++bells_;
-        else if (b < 0x20) ++stray_controls_;
-        else Put(b);
+        // As measured in SyncTERM 1.10a: the control codes it does not act on are drawn as
+        // their glyphs; FF clears the screen, which no door means; NUL is nothing, but in
+        // doorway mode the byte after it is drawn, whatever it is.
+        if (b == 0x00) {
+          if (doorway_) state_ = State::Literal;
+        } else if (b == 0x1B) {
+          state_ = State::Escape;
+        } else if (b == '\r') {
+          column_ = 1;
+        } else if (b == '\n') {
+          LineFeed();
+        } else if (b == 0x08) {
+          column_ = std::max(1, column_ - 1);
+        } else if (b == 0x07) {
+          ++bells_;
+        } else if (b == 0x09 || b == 0x0C) {
+          ++stray_controls_;
+          if (b == 0x0C) Clear();
+        } else {
+          Put(b);
+        }
+        return;
+      case State::Literal:
+        Put(b);
+        state_ = State::Text;
         return;
       case State::Escape:
         if (b == '[') {
@@ -231,6 +251,7 @@ class PlayedSyncterm {
   int fg_ = 7, bg_ = 0;
   bool bold_ = false, blink_ = false, reverse_ = false;
   bool cursor_visible_ = true;
+  bool doorway_ = false;
   int scrolls_ = 0;
   int stray_controls_ = 0;
   int bells_ = 0;

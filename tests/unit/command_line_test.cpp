@@ -19,6 +19,8 @@ struct CommandCase {
   std::string list_folder = {};  // with List
   bool json = false;
   int idle_timeout_minutes = 0;
+  std::string door = {};  // with Run: --door's drop file
+  int door_port = 0;
 };
 
 const std::vector<CommandCase> kCommandCases = {
@@ -91,6 +93,16 @@ const std::vector<CommandCase> kCommandCases = {
     {{"--idle-timeout", "1.5"}, CommandAction::UsageError, "option '--idle-timeout' needs a whole number of minutes from 1 to 10080, not '1.5'"},
     {{"--idle-timeout", "10m"}, CommandAction::UsageError, "option '--idle-timeout' needs a whole number of minutes from 1 to 10080, not '10m'"},
     {{"--idle-timeout", "99999999999"}, CommandAction::UsageError, "option '--idle-timeout' needs a whole number of minutes from 1 to 10080, not '99999999999'"},
+    // A bulletin board's door: the drop file, and the board's port.
+    {{"--door", "/bbs/node1/door32.sys", "--folder", "in"}, CommandAction::Run, "", "in", "", false, 0, "/bbs/node1/door32.sys"},
+    {{"--door=drop", "--door-connect", "2101", "--idle-timeout", "5"}, CommandAction::Run, "", "", "", false, 5, "drop", 2101},
+    {{"--door", "drop", "--door-connect=65535"}, CommandAction::Run, "", "", "", false, 0, "drop", 65535},
+    {{"--door"}, CommandAction::UsageError, "option '--door' needs a value"},
+    {{"--door-connect", "2101"}, CommandAction::UsageError, "option '--door-connect' goes with '--door'"},
+    {{"--door", "drop", "--list"}, CommandAction::UsageError, "option '--door' does not go with '--list'"},
+    {{"--door", "drop", "--door-connect", "0"}, CommandAction::UsageError, "option '--door-connect' needs a port number from 1 to 65535, not '0'"},
+    {{"--door", "drop", "--door-connect", "65536"}, CommandAction::UsageError, "option '--door-connect' needs a port number from 1 to 65535, not '65536'"},
+    {{"--door", "drop", "--door-connect", "telnet"}, CommandAction::UsageError, "option '--door-connect' needs a port number from 1 to 65535, not 'telnet'"},
 };
 
 class CommandLineTest : public ::testing::TestWithParam<CommandCase> {};
@@ -103,13 +115,15 @@ TEST_P(CommandLineTest, DecidesAsTheFirstDecidingArgumentSays) {
   EXPECT_EQ(command.list_folder, GetParam().list_folder);
   EXPECT_EQ(command.json, GetParam().json);
   EXPECT_EQ(command.idle_timeout_minutes, GetParam().idle_timeout_minutes);
+  EXPECT_EQ(command.door, GetParam().door);
+  EXPECT_EQ(command.door_port, GetParam().door_port);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, ::testing::ValuesIn(kCommandCases));
 
 TEST(CommandLineTexts, HelpNamesTheOptionsKeysFileAndEnvironment) {
   const std::string help = HelpText();
-  for (const char* part : {"Usage: dravapp", "--help", "--version", "--folder DIR", "--list [DIR]", "--json", "--idle-timeout MINUTES", "Escape", "Enter", "Alt+D", "Ctrl-C", ".APP",
+  for (const char* part : {"Usage: dravapp", "--help", "--version", "--folder DIR", "--list [DIR]", "--json", "--idle-timeout MINUTES", "--door DROPFILE", "--door-connect PORT", "Escape", "Enter", "Alt+D", "Ctrl-Y", "Ctrl-C", ".APP",
                            "current folder", "TERM", "LANG", "LC_ALL", "NO_COLOR", "dravapp(1)"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
   EXPECT_EQ(help.back(), '\n');
