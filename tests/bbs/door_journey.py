@@ -13,6 +13,13 @@ the same page (dravapp_screenshots, drawn in SyncTERM's font):
   own_socket     a board of the test's own hands the door the call's socket in DOOR32.SYS
                  line 2 (Synchronet's native doors): the menu, then the caller hangs up in a
                  half-filled form; the door ends by itself, and no file is written.
+  own_connect    a board of the test's own as ENiGMA's io: socket: the door connects to it
+                 (--door-connect PORT), the board carries the call's bytes: the title's rise,
+                 the menu, the form filled as pictured; the caller hangs up, the board closes
+                 the door's connection, the door ends by itself, no file.
+  own_keys       on the first board, a form filled with SyncTERM's own editing keys (Home, End,
+                 Delete as 0x7F, Backspace as 0x08, Insert, Ctrl-Y to empty a field): the file
+                 is the one the same edits give in tmux, with Alt+D for Ctrl-Y.
   python3 door_journey.py KIT_DIR CACHE_DIR DRAVAPP DRAVAPP_SCREENSHOTS CASE
 """
 import os
@@ -31,6 +38,17 @@ SEVENTH_SO_FAR = 'the Grey Ow'
 # The rest: the seventh's end, the six abbreviations and the address.
 FORM_REST = ['l', 'dt', 'sc', 'av', 'acid', 'ice', 'fire', 'nikke@example.org']
 FILE = 'Lord Nik.APP'
+# Edits with the keys a bulletin-board terminal sends, each as SyncTERM's key-script lines and
+# as tmux's keys for the same edit: "Lord Nikke" made "Word Nikk" (Insert puts the field, in
+# overwrite at first, in insert), "junk" emptied for "Nils".
+EDITS = [
+    (['type:Lord Nikke', 'Home', 'Delete', 'End', 'BackSpace', 'Home', 'Insert', 'type:W', 'Return'],
+     [['-l', 'Lord Nikke'], ['Home'], ['DC'], ['End'], ['BSpace'], ['Home'], ['IC'], ['-l', 'W'], ['Enter']]),
+    (['type:junk', 'ctrl+y', 'type:Nils', 'Return'], [['-l', 'junk'], ['M-d'], ['-l', 'Nils'], ['Enter']]),
+]
+EDITED_REST = ['7 years', 'ACiD, iCE', 'none', 'PabloDraw', 'Somebody', 'a', 'b', 'c', 'd', 'e', 'f',
+               'nils@example.org']
+EDITED_FILE = 'Word Nik.APP'
 MENU_STATUS = '.: apply for dravlens tovask as an ansi artist :.'
 
 
@@ -120,10 +138,14 @@ class Journey:
         exited = rig.poll('the door never ended', lambda: board.door_records('Door exited'))[0]
         if (exited.get('exitCode'), exited.get('signal')) != (0, 0):
             raise rig.Failure('the door ended with exit code %s, signal %s' % (exited.get('exitCode'), exited.get('signal')))
-        got = os.path.join(board.user_area(), FILE)
-        want = self.file_in_tmux()
+        answers = FORM_SO_FAR + [SEVENTH_SO_FAR + FORM_REST[0]] + FORM_REST[1:]
+        self.expect_file_as_in_tmux(board.user_area(), FILE, [step for text in answers for step in (['-l', text], ['Enter'])])
+
+    def expect_file_as_in_tmux(self, folder, name, tmux_keys):
+        got = os.path.join(folder, name)
+        want = self.file_in_tmux(name, tmux_keys)
         if not os.path.exists(got):
-            raise rig.Failure('no %s in the user area: %s' % (FILE, os.listdir(board.user_area())))
+            raise rig.Failure('no %s in the folder: %s' % (name, os.listdir(folder)))
         if open(got, 'rb').read() != open(want, 'rb').read():
             raise rig.Failure('the file through the board differs from the one in tmux: cmp %s %s' % (got, want))
 
@@ -168,10 +190,49 @@ class Journey:
         if os.listdir(folder):
             raise rig.Failure('a half-filled form was saved: %s' % os.listdir(folder))
 
+    def own_connect(self):
+        folder = self.work.path('inbox')
+        os.makedirs(folder)
+        board = OwnBoard(self.work.dir, lambda drop, port: [self.program, '--door', drop, '--door-connect', str(port),
+                                                            '--folder', folder], connect=True)
+        self.work.stops.append(board.close)
+        self.call(board.url)
+        self.see_title_rise()
+        self.fill_form_as_pictured()
+        self.caller.hang_up()
+        rig.poll('the door never ended after the caller hung up', lambda: board.ended() is not None)
+        if board.ended() not in (0, -signal.SIGHUP):
+            raise rig.Failure('the door ended with status %s' % board.ended())
+        if os.listdir(folder):
+            raise rig.Failure('a half-filled form was saved: %s' % os.listdir(folder))
+
+    def own_keys(self):
+        folder = self.work.path('inbox')
+        os.makedirs(folder)
+        board = OwnBoard(self.work.dir, lambda drop: [self.program, '--door', drop, '--folder', folder])
+        self.work.stops.append(board.close)
+        self.call(board.url)
+        self.see('title', 'the menu')
+        self.caller.keys('Return')
+        for syncterm_keys, _ in EDITS:
+            self.caller.keys(*syncterm_keys)
+        self.answer(*EDITED_REST)
+        rig.poll('the application was never written', lambda: os.path.exists(os.path.join(folder, EDITED_FILE)))
+        self.caller.keys('sleep:1', 'space')
+        self.see('title', 'the menu after the application')
+        self.caller.keys('Escape')
+        rig.poll('the door never ended', lambda: board.ended() is not None)
+        if board.ended() != 0:
+            raise rig.Failure('the door ended with status %s' % board.ended())
+        tmux_keys = [step for _, keys in EDITS for step in keys]
+        tmux_keys += [step for text in EDITED_REST for step in (['-l', text], ['Enter'])]
+        self.expect_file_as_in_tmux(folder, EDITED_FILE, tmux_keys)
+
     # The reference
 
-    def file_in_tmux(self):
-        """The file the same keys give the program in an 80x25 tmux pane."""
+    def file_in_tmux(self, name, keys):
+        """The file the same keys (tmux send-keys arguments, in the ansi artist form) give the
+        program in an 80x25 tmux pane."""
         folder = self.work.path('tmux')
         os.makedirs(folder)
         socket_name = 'dravapp-bbs-%d' % os.getpid()
@@ -188,11 +249,9 @@ class Journey:
         rig.poll('tmux: the menu never showed', shows(MENU_STATUS))
         tmux('send-keys', '-t', 'ref', 'Enter')
         rig.poll('tmux: the form never showed', shows("ANSI ARTIST APPLICATION FORM"))
-        answers = FORM_SO_FAR + [SEVENTH_SO_FAR + FORM_REST[0]] + FORM_REST[1:]
-        for text in answers:
-            tmux('send-keys', '-t', 'ref', '-l', text)
-            tmux('send-keys', '-t', 'ref', 'Enter')
-        path = os.path.join(folder, FILE)
+        for key in keys:
+            tmux('send-keys', '-t', 'ref', *key)
+        path = os.path.join(folder, name)
         rig.poll('tmux: the application was never written', lambda: os.path.exists(path) and shows('a key')())
         tmux('send-keys', '-t', 'ref', 'Space')
         rig.poll('tmux: the menu never came back', shows(MENU_STATUS))
