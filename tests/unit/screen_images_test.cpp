@@ -221,8 +221,8 @@ bool Blank(std::uint8_t ch) { return ch == ' ' || ch == 0x00 || ch == 0xFF; }
 
 TEST(ScreenImages, ArtKeepsToItsColours) {
   const std::vector<Palette> palettes = {
-      // The logo in cyan, light cyan and white, shaded and shadowed in blue.
-      {&TitleScreen, 1, 9, {Cyan, LightCyan, White, Blue}, {Black, Cyan, Blue}},
+      // The logo in cyan, light cyan and white, partly on a cyan background.
+      {&TitleScreen, 1, 9, {Cyan, LightCyan, White}, {Black, Cyan}},
       {&TitleScreen, 16, 24, {LightRed, Brown, White, LightGrey, DarkGrey}, {Black, Brown, LightGrey}},
       {&ClosingScreen, 3, 24, {Blue, LightBlue, Cyan, Magenta, LightRed}, {Black, Blue, Cyan, Magenta}},
   };
