@@ -94,17 +94,17 @@ std::string ToAnsi(const Picture& picture, const SauceFields& sauce) {
 }
 
 std::vector<std::string> AnsiWarnings(const Picture& picture) {
-  std::vector<std::string> warnings;
+  int count = 0;
+  std::size_t first = 0;
   for (std::size_t i = 0; i < picture.cells.size(); ++i) {
     const auto& cell = picture.cells[i];
-    if (cell && cell->ch < 0x20) {
-      warnings.push_back("row " + std::to_string(i / kColumns + 1) + ", column " + std::to_string(i % kColumns + 1) +
-                         " (and maybe more): control glyphs written as they are, as the editors save them; viewers "
-                         "draw them, but a terminal that is sent the file (cat) may act on them");
-      break;
-    }
+    if (cell && cell->ch < 0x20 && count++ == 0) first = i;
   }
-  return warnings;
+  if (count == 0) return {};
+  return {std::to_string(count) + " control glyph" + (count == 1 ? "" : "s") + " (the first at row " +
+          std::to_string(first / kColumns + 1) + ", column " + std::to_string(first % kColumns + 1) +
+          ") written as they are, as the editors save them: viewers draw them, but a terminal that is sent the "
+          "file (cat) may act on them"};
 }
 
 }  // namespace dravapp::crunch_tool

@@ -22,7 +22,7 @@ std::string ToXBin(const Picture& picture, const SauceFields& sauce);
 // editors write them, up to each row's first unwritten cell, the cursor left on the row below
 // the picture, and a SAUCE record whose height is the rows written. The control glyphs DOS
 // draws go out as they are, as the editors save them; throws ArtError, naming the row and
-// column, for the others (BEL, BS, TAB, LF, CR, 1Ah, ESC), which every reader takes as controls:
+// column, for the others (NUL, BEL, BS, TAB, LF, CR, 1Ah, ESC), which readers take as controls:
 // those go out as .XB or .BIN only.
 std::string ToAnsi(const Picture& picture, const SauceFields& sauce);
 // What to tell about an .ANS export of `picture`: the control glyphs in it, which a terminal

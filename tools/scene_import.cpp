@@ -475,10 +475,13 @@ Imported ImportXBin(std::string_view file) {
     Refuse("a font " + std::to_string(font_height) + " rows high (XBin header): the VGA's is 16");
   }
   std::size_t at = kHeaderSize;
+  // Editors that always save the palette save the PC's own, which is no change. Another is
+  // refused once the picture is known to fit the page.
+  bool own_palette = false;
   if (flags & kPalette) {
-    // Editors that always save the palette save the PC's own, which is no change.
     const std::string vga = XBinVgaPalette();
-    if (data.substr(at, vga.size()) != vga) Refuse("a palette of its own (XBin header): the program shows the PC's 16 colours");
+    if (data.size() - at < vga.size()) Refuse("the XBin ends inside its palette");
+    own_palette = data.substr(at, vga.size()) != vga;
     at += vga.size();
   }
   std::string_view font;
@@ -530,6 +533,7 @@ Imported ImportXBin(std::string_view file) {
              " rows (XBin header): the page has 25");
     }
   }
+  if (own_palette) Refuse("a palette of its own (XBin header): the program shows the PC's 16 colours");
   if (height > kRows) imported.warnings.push_back(RowsLeftOut(height, "(XBin header)"));
   if (flags & kFont) CheckFont(font, imported.picture);
   if (flags & kNonBlink) CheckIce(imported.picture, "the XBin non-blink flag");
@@ -539,11 +543,13 @@ Imported ImportXBin(std::string_view file) {
 Imported ImportAnsi(std::string_view file) {
   const SaucedFile split = SplitSauce(file);
   int width = kColumns;
+  int sauce_lines = 0;
   if (split.sauce) {
     const SauceRecord& sauce = *split.sauce;
     if (sauce.data_type == kSauceCharacter || sauce.data_type == 0) {
       if (sauce.width > kColumns) Refuse(std::to_string(sauce.width) + " columns wide (SAUCE): the page is 80");
       if (sauce.width != 0) width = sauce.width;
+      sauce_lines = sauce.lines;
     }
     CheckSauce(sauce, kSauceCharacter, "Character");
     if (sauce.data_type == kSauceCharacter && sauce.file_type > 1) {
@@ -557,7 +563,6 @@ Imported ImportAnsi(std::string_view file) {
   AnsiReader reader(data, width, IceColours(split.sauce));
   Imported imported{reader.Read(), FieldsOf(split.sauce), split.warnings};
   // A record taller than the page, or rows below it written with blanks, as some editors pad.
-  const int sauce_lines = split.sauce && split.sauce->data_type != kSauceXBin ? split.sauce->lines : 0;
   if (const int last = std::max(reader.RowsLeftOut(), sauce_lines); last > kRows) {
     imported.warnings.push_back(RowsLeftOut(
         last, sauce_lines > kRows ? "(the SAUCE record's " + std::to_string(sauce_lines) + " lines)" : "(written with blanks)"));

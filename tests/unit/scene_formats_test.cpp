@@ -272,6 +272,10 @@ const std::vector<Refusal> kRefusals = {
     {"an XBin with a palette", ImportXBin, XbHeader(80, 25, 16, 0x01) + std::string(48, '\0') + kCells, {"palette"}},
     {"an XBin with the PC's palette but one colour", ImportXBin,
      XbHeader(80, 25, 16, 0x01) + std::string(47, '\x15') + '\x3f' + kCells, {"palette"}},
+    {"an XBin cut inside its palette", ImportXBin, XbHeader(80, 25, 16, 0x01) + std::string(20, '\0'), {"inside its palette"}},
+    {"the height named before a palette of its own", ImportXBin,
+     XbHeader(80, 26, 16, 0x01) + std::string(48, '\0') + kCells + std::string(158, '\0') + "x\x07",
+     {"row 26, column 80", "below row 25"}},
     {"an XBin of 512 characters", ImportXBin, XbHeader(80, 25, 16, 0x10) + kCells, {"512 characters"}},
     {"an XBin 81 columns wide", ImportXBin, XbHeader(81, 25, 16, 0) + kCells, {"81 columns wide"}},
     {"an XBin 50 rows high", ImportXBin, XbHeader(80, 50, 16, 0) + kCells + kCells, {"row 26, column 1", "of 50 rows"}},
@@ -698,7 +702,8 @@ TEST(SceneExport, AnsiCarriesTheControlGlyphsTheViewersDrawAndSaysSo) {
   EXPECT_EQ(KeepUnwritten(ImportAnsi(ans).picture, picture), picture);
   const std::vector<std::string> warnings = AnsiWarnings(picture);
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("row 2, column 51"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find(std::to_string(glyphs.size()) + " control glyphs (the first at row 2, column 51)"),
+            std::string::npos) << warnings[0];
   EXPECT_NE(warnings[0].find("terminal"), std::string::npos) << warnings[0];
   for (const char* name : kSources) EXPECT_TRUE(AnsiWarnings(ParseArt(ReadSource(name))).empty()) << name;
 }
