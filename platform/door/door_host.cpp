@@ -59,6 +59,11 @@ termios RawMode(termios mode) {
   return mode;
 }
 
+bool SameFile(int a, int b) {
+  struct stat one{}, other{};
+  return fstat(a, &one) == 0 && fstat(b, &other) == 0 && one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
 int Milliseconds(Clock::duration d) {
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(d, Clock::duration::zero())).count();
   return static_cast<int>(std::min<long long>(ms, 60'000));
@@ -84,9 +89,8 @@ class DoorHost::Session {
     cursor_.start_line = CursorState::kCursorOff;
     if (telnet_) WriteRaw(telnet_->Greeting());
     // The caller's palette asked for first, so that the PC's can be pinned in its place and it
-    // given back at the end (SyncTERM answers and takes OSC 4); the first frame waits for none
-    // of it.
-    // And which terminal it is: CTerm (SyncTERM) draws the control codes' glyphs.
+    // given back at the end (SyncTERM answers and takes OSC 4), and which terminal it is (CTerm
+    // draws the control codes' glyphs); the first frame waits for none of it.
     Write(pacer_.Wrap(StartQuestions::Before(true) + std::string(kDeviceAttributes), Clock::now()));
     CheckSize();
   }
@@ -134,7 +138,9 @@ class DoorHost::Session {
     if (held_ && !too_small_) SendFrame();
     Write(Release());
     GiveBack();
-    if (!message.empty()) {
+    // For the board's log; where stderr is the caller's line (a pty door) it would be written
+    // over the closing picture, which stays as it is.
+    if (!message.empty() && !SameFile(STDERR_FILENO, out_fd_)) {
       const std::string line = message + "\n";
       [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, line.data(), line.size());
     }

@@ -34,7 +34,8 @@ class DoorHost final : public Host {
   DoorHost& operator=(const DoorHost&) = delete;
 
   // Gives the line back to the board: the last frame sent, the pen reset, the cursor shown,
-  // the tty's mode as it was; the picture stays as it is. `message` goes to stderr.
+  // the tty's mode as it was; the picture stays as it is. `message` goes to stderr, unless
+  // that is the caller's line.
   void Finish(const std::string& message);
 
   DisplayKind Display() const override { return DisplayKind::Colour; }

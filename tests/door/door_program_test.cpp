@@ -364,6 +364,20 @@ TEST_F(Door, ABoardThatDoesNotAnswerOnThePortIsOneLineAndExitStatus1) {
   EXPECT_NE(door.Stderr().find("cannot connect to the board on 127.0.0.1:"), std::string::npos) << door.Stderr();
 }
 
+// A board ends a door it gives up on with SIGTERM (after SIGHUP, or alone): the caller's
+// terminal is given back (its palette, the pen, the cursor) before the door dies by it.
+TEST_F(Door, SigtermGivesTheCallersTerminalBackAndEndsTheDoor) {
+  DoorRun door(Line::Telnet, inbox_, Door32(kSocketInChild, 546));
+  ASSERT_TRUE(door.Shows(menu_)) << door.Why(menu_);
+  ASSERT_NE(door.screen.Palette(3), PlayedSyncterm::kOwnPalette(3));
+  door.HangUp(SIGTERM);
+  ASSERT_TRUE(door.Ends());
+  EXPECT_TRUE(door.EndedBy(SIGTERM));
+  EXPECT_EQ(door.screen.Attribute(), 0x07);
+  EXPECT_TRUE(door.screen.CursorVisible());
+  for (std::size_t entry = 0; entry < 16; ++entry) EXPECT_EQ(door.screen.Palette(entry), PlayedSyncterm::kOwnPalette(entry));
+}
+
 TEST_F(Door, ClosesAsTheIdleTimeoutDoesAMinuteBeforeTheCallersTimeRunsOut) {
   DoorRun door(Line::Telnet, inbox_, Door32(kSocketInChild, 1));
   ASSERT_TRUE(door.Shows(closing_)) << door.Why(closing_);
