@@ -12,6 +12,8 @@ Usage: mailer_test.py --program DRAVAPP --mailer DRAVAPP-MAILER
 import argparse
 import email
 import email.policy
+import hashlib
+import json
 import os
 import shutil
 import subprocess
@@ -26,11 +28,16 @@ CONTROL_GLYPHS = "\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u
 SEPARATOR = b"\r\n\r\n"
 
 FAKE_SENDMAIL = r"""#!/bin/sh
-# Keeps each mail whole in the capture folder; refuses while the folder holds "refuse".
+# Keeps each mail whole in the capture folder; refuses for now while the folder holds "refuse",
+# and for good a mail that holds "refuse-me". While the folder holds "break-state", the mail
+# taken puts a folder in the place of the mailer's state file.
 capture=%(capture)s
 printf '%%s\n' "$*" >>"$capture/arguments"
 [ -e "$capture/refuse" ] && { echo "mail system down" >&2; exit 75; }
-file=$(mktemp "$capture/.mail.XXXXXX") && cat >"$file" && mv "$file" "$file.eml"
+file=$(mktemp "$capture/.mail.XXXXXX") && cat >"$file" || exit 75
+if grep -q "refuse-me" "$file"; then rm -f "$file"; echo "no such user here" >&2; exit 67; fi
+if [ -e "$capture/break-state" ]; then rm -f "$capture/break-state" %(state)s; mkdir %(state)s; fi
+mv "$file" "$file.eml"
 """
 
 failures = []
@@ -83,6 +90,103 @@ def alive(pid):
         return False
 
 
+def message_ids(capture):
+    return sorted(str(m["Message-ID"]) for m in mails(capture))
+
+
+def known_by_text(root, mailer, inbox, capture, with_handle):
+    """Applications known by their text, whatever their file's name; a mail refused for good
+    holds back nothing else; a state that cannot be kept, or is not the mailer's, is no crash."""
+    state = os.path.join(root, "mailed.json")
+    shutil.rmtree(inbox)
+    os.makedirs(inbox)
+    clear(capture)
+
+    def once():
+        return subprocess.run(mailer + ["--once"], capture_output=True, text=True, cwd=root, timeout=60)
+
+    def subjects():
+        return sorted(str(m["Subject"]) for m in mails(capture))
+
+    with open(os.path.join(inbox, "first.APP"), "wb") as f:
+        f.write(with_handle(b"first"))
+    done = once()
+    first_id = message_ids(capture)
+    check(done.returncode == 0 and len(first_id) == 1, "the first application: %s %r" % (done.stderr, first_id))
+
+    # Renamed, it is the same application; collected and replaced under the same name between
+    # two looks, the new one is mailed.
+    clear(capture)
+    os.rename(os.path.join(inbox, "first.APP"), os.path.join(inbox, "renamed.APP"))
+    done = once()
+    check(mails(capture) == [], "a renamed file was mailed again: %r" % subjects())
+    os.remove(os.path.join(inbox, "renamed.APP"))
+    with open(os.path.join(inbox, "renamed.APP"), "wb") as f:
+        f.write(with_handle(b"replacing"))
+    done = once()
+    check(subjects() == ["dravapp application: replacing (vga)"], "a file replaced under its name: %r" % subjects())
+
+    # A mail sendmail refuses for good is logged once, and the one after it in the file goes.
+    clear(capture)
+    with open(os.path.join(inbox, "twice.APP"), "wb") as f:
+        f.write(with_handle(b"refuse-me") + SEPARATOR + with_handle(b"after the refused"))
+    done = once()
+    check(done.returncode == 1, "a mail refused for good: exit status %d" % done.returncode)
+    check(done.stderr.count("refused the mail (exit status 67): no such user here") == 1, "refused for good: " + done.stderr)
+    check(subjects() == ["dravapp application: after the refused (vga)"], "after a refused mail: %r" % subjects())
+    os.remove(os.path.join(inbox, "twice.APP"))
+
+    os.remove(os.path.join(inbox, "renamed.APP"))
+
+    # The state file made impossible to write while the mailer mails: each mail still goes, it
+    # says so, and after a restart the mails sent again carry the same Message-ID.
+    clear(capture)
+    for handle in (b"kept one", b"kept two"):
+        with open(os.path.join(inbox, handle.decode() + ".APP"), "wb") as f:
+            f.write(with_handle(handle))
+    open(os.path.join(capture, "break-state"), "w").close()
+    done = once()
+    check("Traceback" not in done.stderr and "cannot keep the state file" in done.stderr,
+          "a state that cannot be kept mid-run: " + done.stderr)
+    check(subjects() == ["dravapp application: kept one (vga)", "dravapp application: kept two (vga)"],
+          "mailed while the state could not be kept: %r" % subjects())
+    sent_ids = message_ids(capture)
+    os.rmdir(state)
+    clear(capture)
+    done = once()
+    check(done.returncode == 0 and message_ids(capture) == sent_ids,
+          "mailed again after a restart: %r, not %r; %s" % (message_ids(capture), sent_ids, done.stderr))
+    clear(capture)
+    done = once()
+    check(mails(capture) == [], "mailed a third time")
+
+    # The earlier mailer's state (per file: how many mailed, the first one's fingerprint) is
+    # taken over; a state of another shape is refused in one line.
+    clear(capture)
+    os.remove(state)
+    shutil.rmtree(inbox)
+    os.makedirs(inbox)
+    older = with_handle(b"older")
+    with open(os.path.join(inbox, "older.APP"), "wb") as f:
+        f.write(older + SEPARATOR + with_handle(b"newer"))
+    text = text_of(older).replace("\n", "\r\n")
+    with open(state, "w") as f:
+        json.dump({"older.APP": {"first": hashlib.sha256(text.encode()).hexdigest(), "sent": 1}}, f)
+    done = once()
+    check(subjects() == ["dravapp application: newer (vga)"], "from the earlier state: %r; %s" % (subjects(), done.stderr))
+    for wrong in ("[1, 2]", '{"a.APP": 3}', '{"dravapp-mailer-state": 2}\n{"mailed": 3}\n', "\x00\xff"):
+        with open(state, "w") as f:
+            f.write(wrong)
+        done = once()
+        said = done.stderr.strip().splitlines()
+        check(done.returncode != 0 and len(said) == 1 and "is not this mailer's" in said[0] and "Traceback" not in done.stderr,
+              "a state of the wrong shape %r: status %d: %s" % (wrong, done.returncode, done.stderr))
+    os.remove(state)
+    shutil.rmtree(inbox)
+    os.makedirs(inbox)
+    clear(capture)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -99,7 +203,7 @@ def main():
         os.makedirs(capture)
         sendmail = os.path.join(root, "send mail")
         with open(sendmail, "w") as f:
-            f.write(FAKE_SENDMAIL % {"capture": "'" + capture + "'"})
+            f.write(FAKE_SENDMAIL % {"capture": "'" + capture + "'", "state": "'" + os.path.join(root, "mailed.json") + "'"})
         os.chmod(sendmail, 0o755)
         state = os.path.join(root, "mailed.json")
         mailer = [sys.executable, args.mailer, "--to", "group@example.org", "--from", "apply@example.org",
@@ -239,6 +343,7 @@ def main():
             if watching.poll() is None:
                 watching.terminate()
                 watching.wait(timeout=30)
+        known_by_text(root, mailer, inbox, capture, with_handle)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
