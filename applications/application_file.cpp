@@ -41,8 +41,9 @@ constexpr auto kFailureSites = OneRowPerValue<&FailureSite::step>(std::to_array<
 }));
 
 // Another program applying under the same name may create or remove the file between our look
-// and our open; then we look again, a few times.
-constexpr int kOpenAttempts = 3;
+// and our open, and an operator collecting the folder may move it away; then we look again.
+// Each time round another program got on with its own, so this ends however many there are.
+constexpr int kOpenAttempts = 100;
 
 constexpr auto kLogo = std::to_array<std::string_view>({
     R"(  ____     ____      ____    _     _   _       _____   __   _    ____    .)",

@@ -22,6 +22,7 @@ constexpr OptionSpec kOptions[] = {
     {"folder", 0, CommandAction::Run, &CommandLine::folder},
     {"list", 0, CommandAction::Run, nullptr, &CommandLine::list},
     {"json", 0, CommandAction::Run, nullptr, &CommandLine::json},
+    {"collect", 0, CommandAction::Run, &CommandLine::collect},
     {"idle-timeout", 0, CommandAction::Run, &CommandLine::idle_timeout},
     {"door", 0, CommandAction::Run, &CommandLine::door},
     {"door-connect", 0, CommandAction::Run, &CommandLine::door_connect},
@@ -31,6 +32,7 @@ constexpr std::string_view kHelp =
     "Usage: dravapp [OPTION]\n"
     "  or:  dravapp --list [--json] [DIR]\n"
     "  or:  dravapp --door DROPFILE [--door-connect PORT] [OPTION]\n"
+    "  or:  dravapp --collect DEST [DIR]\n"
     "Apply to the art group dravlens tovask: pick what you apply as on the menu,\n"
     "fill in the form over the group's ANSI art, and your application is written\n"
     "to a file.\n"
@@ -43,6 +45,12 @@ constexpr std::string_view kHelp =
     "                    current folder): file, handle, kind, when written,\n"
     "                    how many applications the file holds, size\n"
     "      --json        with --list: as JSON, each application's text in UTF-8\n"
+    "      --collect DEST [DIR]\n"
+    "                    move every application file of DIR (or --folder's, or the\n"
+    "                    current folder) into the folder DEST, each one whole while\n"
+    "                    applicants may be saving: one saved meanwhile is in the\n"
+    "                    moved file or in a new one; a name DEST holds is not\n"
+    "                    replaced (NAME.2.APP, ... instead)\n"
     "      --idle-timeout MINUTES\n"
     "                    close, as Escape at the menu does, after MINUTES with no\n"
     "                    key pressed or click, at any screen; an unfinished form\n"
@@ -118,9 +126,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
       continue;
     }
     if (options_ended || argument.size() < 2 || argument[0] != '-') {
-      if (!command.list)
+      if (!command.list && command.collect.empty())
         return UsageError("unexpected argument " + QuotedArgument(argument) + "; dravapp takes no arguments");
-      if (operand) return UsageError("unexpected argument " + QuotedArgument(argument) + "; --list takes one folder");
+      if (operand)
+        return UsageError("unexpected argument " + QuotedArgument(argument) + (command.list ? "; --list takes one folder" : "; --collect takes one folder to collect from"));
       operand = argument;
       continue;
     }
@@ -162,6 +171,13 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     if (port < 1 || port > 65535)
       return UsageError("option '--door-connect' needs a port number from 1 to 65535, not " + QuotedArgument(given));
     command.door_port = port;
+  }
+  if (!command.door.empty() && !command.collect.empty()) return UsageError("option '--door' does not go with '--collect'");
+  if (command.list && !command.collect.empty()) return UsageError("options '--list' and '--collect' go one at a time");
+  if (!command.collect.empty()) {
+    if (operand && operand->empty()) return UsageError("the folder to collect from is an empty name");
+    command.action = CommandAction::Collect;
+    command.list_folder = operand ? std::string(*operand) : !command.folder.empty() ? command.folder : ".";
   }
   if (command.list) {
     if (operand && operand->empty()) return UsageError("the folder to list is an empty name");

@@ -7,7 +7,7 @@
 
 namespace dravapp {
 
-enum class CommandAction { Run, ShowHelp, ShowVersion, UsageError, List };
+enum class CommandAction { Run, ShowHelp, ShowVersion, UsageError, List, Collect };
 
 struct CommandLine {
   CommandAction action = CommandAction::Run;
@@ -15,7 +15,8 @@ struct CommandLine {
   std::string folder;  // --folder: where the applications go; empty: the current folder
   bool list = false;   // --list: show what the folder holds instead of running
   bool json = false;   // --json, with --list: as JSON
-  std::string list_folder;  // with List: the folder to list ("." for the current one)
+  std::string list_folder;  // with List: the folder to list ("." for the current one); with Collect, to collect from
+  std::string collect;      // --collect: the folder to move the applications into
   std::string idle_timeout;      // --idle-timeout as given
   int idle_timeout_minutes = 0;  // --idle-timeout: close after so long without a key; 0: never
   std::string door;          // --door: run as a bulletin board's door with this drop file (or its folder)
@@ -29,7 +30,8 @@ inline constexpr int kLongestIdleTimeoutMinutes = 7 * 24 * 60;
 // The arguments after the program's name, read in order: the first that decides (a help or
 // version option, an unknown option, an argument the program does not take) decides. A
 // --folder given more than once: the last one holds. With --list, one argument may name the
-// folder to list (else --folder's, else the current one).
+// folder to list (else --folder's, else the current one); so may one after --collect DEST name
+// the folder to collect from.
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 
 std::string HelpText();     // for stdout, ending in a new line

@@ -13,6 +13,7 @@
 
 #include "applications/application_file.h"
 #include "applications/forms.h"
+#include "platform/dos/collect.h"
 #include "platform/dos/folder.h"
 #include "platform/dos/folder_entries.h"
 #include "platform/door/door_host.h"
@@ -70,6 +71,33 @@ int RunOn(dravapp::Host& host, const dravapp::CommandLine& command, std::optiona
   return result.exit_code;
 }
 
+// Each file moved is said on stdout, each one left behind (and why) on stderr.
+int Collect(const dravapp::CommandLine& command) {
+  std::vector<dravapp::CollectedFile> moved;
+  const std::string wrong = dravapp::CollectApplications(command.list_folder, command.collect, moved);
+  if (!wrong.empty()) {
+    std::fprintf(stderr, "dravapp: cannot collect from %s into %s: %s\n", dravapp::QuotedArgument(command.list_folder).c_str(),
+                 dravapp::QuotedArgument(command.collect).c_str(), wrong.c_str());
+    return 1;
+  }
+  std::string said;
+  int status = 0;
+  for (const dravapp::CollectedFile& file : moved) {
+    const std::string name = dravapp::VisibleName(file.name);
+    if (!file.error.empty()) {
+      std::fprintf(stderr, "dravapp: %s: %s\n", name.c_str(), file.error.c_str());
+      status = 1;
+    }
+    if (file.collected_as.empty()) continue;
+    said += "collected " + name;
+    if (file.collected_as != file.name) said += " as " + dravapp::VisibleName(file.collected_as);
+    said += "\n";
+  }
+  if (moved.empty()) said = "nothing to collect\n";
+  const int printed = Print(said);
+  return status != 0 ? status : printed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +113,8 @@ int main(int argc, char** argv) {
       return dravapp::kUsageErrorExitCode;
     case dravapp::CommandAction::List:
       return List(command);
+    case dravapp::CommandAction::Collect:
+      return Collect(command);
     case dravapp::CommandAction::Run:
       break;
   }

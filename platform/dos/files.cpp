@@ -114,10 +114,13 @@ FileStatus Lock(DosFile& file, struct stat& info) {
 }
 
 // Lock a named file, then make sure the name still leads to it: a program that held the lock
-// before may have removed the file.
+// before may have removed the file, or moved it out of the folder (an operator collecting).
 FileStatus LockNamed(DosFile& file, struct stat& info) {
   if (FileStatus locked = Lock(file, info); locked.error != 0) return locked;
-  if (info.st_nlink == 0) return {kDosFileNotFound, FileStep::Lock};
+  struct stat named;
+  if (info.st_nlink == 0 || ::lstat(file.name.c_str(), &named) != 0 || named.st_dev != info.st_dev ||
+      named.st_ino != info.st_ino)
+    return {kDosFileNotFound, FileStep::Lock};
   return {};
 }
 
@@ -167,6 +170,8 @@ FileStatus CreateNamedFile(const std::string& name, DosFile& file) {
   struct stat info;
   if (FileStatus locked = LockNamed(file, info); locked.error != 0) {
     AbandonFile(file);
+    // Gone before it was locked: another program's turn came between, and this one looks again.
+    if (locked.error == kDosFileNotFound) return {kDosFileExists, FileStep::Create};
     return locked;
   }
   if (info.st_size != 0) {

@@ -2,9 +2,10 @@
 # into a scratch one) on an inbox of hostile names and bytes: a hidden handle, one like an
 # option and a glob, and CP437 letters that are C1 controls to an 8-bit terminal. Every
 # application is listed and collected, and what is read reaches the terminal as text.
-# Usage: operator_commands_test.sh SOURCE_DIR
+# Usage: operator_commands_test.sh SOURCE_DIR DRAVAPP
 set -u
 source_dir=$1
+program=$2
 source "$(dirname "$0")/../support/checks.sh"
 
 srv="$CHECK_DIR/srv"
@@ -12,7 +13,8 @@ hosting=$(sed -n '/^## Hosting/,/^## /p' "$source_dir/README.md")
 command_of() {  # the README's line that starts with $1, pointed at the scratch folders
   local line
   line=$(grep -m1 -- "^$1" <<<"$hosting") || { fail "the Hosting section has no '$1' command"; return 1; }
-  printf '%s\n' "${line//\/srv\/dravapp/$srv}"
+  line=${line//\/srv\/dravapp/$srv}
+  printf '%s\n' "${line//dravapp --/$program --}"
 }
 
 mkdir -p "$srv/inbox" "$srv/collected"
@@ -40,7 +42,8 @@ sys.exit(1 if controls or not text else 0)
 CHECK
 }
 
-collect=$(command_of 'find /srv/dravapp/inbox') && sh -c "$collect" || fail "collecting failed"
+collect=$(command_of 'dravapp --collect') && sh -c "$collect" >"$CHECK_DIR/collected" || fail "collecting failed"
+[ "$(wc -l <"$CHECK_DIR/collected")" -eq ${#names[@]} ] || fail "collecting said: $(cat "$CHECK_DIR/collected")"
 for name in "${names[@]}"; do
   [ -f "$srv/collected/$name" ] || fail "'$name' was not collected"
 done

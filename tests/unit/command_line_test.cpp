@@ -81,6 +81,17 @@ const std::vector<CommandCase> kCommandCases = {
     {{"--list=x"}, CommandAction::UsageError, "option '--list' takes no value"},
     {{"--json"}, CommandAction::UsageError, "option '--json' goes with '--list'"},
 
+    // --collect DEST: from the folder after it, else --folder's, else the current one.
+    {{"--collect", "/srv/collected"}, CommandAction::Collect, "", "", "."},
+    {{"--collect=out", "/srv/inbox"}, CommandAction::Collect, "", "", "/srv/inbox"},
+    {{"--folder", "in", "--collect", "out"}, CommandAction::Collect, "", "in", "in"},
+    {{"--collect", "out", "--", "-inbox"}, CommandAction::Collect, "", "", "-inbox"},
+    {{"--collect"}, CommandAction::UsageError, "option '--collect' needs a value"},
+    {{"--collect", "out", "a", "b"}, CommandAction::UsageError, "unexpected argument 'b'; --collect takes one folder to collect from"},
+    {{"--collect", "out", ""}, CommandAction::UsageError, "the folder to collect from is an empty name"},
+    {{"--collect", "out", "--list"}, CommandAction::UsageError, "options '--list' and '--collect' go one at a time"},
+    {{"--collect", "out", "--json"}, CommandAction::UsageError, "option '--json' goes with '--list'"},
+
     // The idle timeout, in whole minutes.
     {{"--idle-timeout", "10"}, CommandAction::Run, "", "", "", false, 10},
     {{"--idle-timeout=1", "--folder", "in"}, CommandAction::Run, "", "in", "", false, 1},
@@ -123,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineTest, ::testing::ValuesIn(kComman
 
 TEST(CommandLineTexts, HelpNamesTheOptionsKeysFileAndEnvironment) {
   const std::string help = HelpText();
-  for (const char* part : {"Usage: dravapp", "--help", "--version", "--folder DIR", "--list [DIR]", "--json", "--idle-timeout MINUTES", "--door DROPFILE", "--door-connect PORT", "Escape", "Enter", "Alt+D", "Ctrl-Y", "Ctrl-C", ".APP",
+  for (const char* part : {"Usage: dravapp", "--help", "--version", "--folder DIR", "--list [DIR]", "--json", "--collect DEST [DIR]", "--idle-timeout MINUTES", "--door DROPFILE", "--door-connect PORT", "Escape", "Enter", "Alt+D", "Ctrl-Y", "Ctrl-C", ".APP",
                            "current folder", "TERM", "LANG", "LC_ALL", "NO_COLOR", "dravapp(1)"})
     EXPECT_NE(help.find(part), std::string::npos) << part;
   EXPECT_EQ(help.back(), '\n');
