@@ -16,7 +16,11 @@ sshd runs as root in a mount namespace of its own, where a private /etc/passwd, 
 privilege separation user), a copy of /etc/pam.d with the sshd package's PAM file (so that the
 anonymous login goes through Debian's PAM stack as on a real server), and an empty /run and
 /var/log (for its login records) are mounted over the machine's: the machine's own files,
-/etc/ssh and any sshd of its own are left alone. Every wait is bounded, and so is the whole run (--time-limit).
+/etc/ssh and any sshd of its own are left alone. The whole test runs in a network namespace of
+its own, with only its loopback: the shipped per-address firewall rule (contrib/ssh/dravapp.nft)
+is loaded there while the applicants apply, each from an address of its own on 127.0.1.0/24,
+and one address past the rule's limit is refused while they get in. Every wait is bounded, and
+so is the whole run (--time-limit).
 
 Usage: load_test.py --program DRAVAPP --contrib contrib/ssh [--sshd SSHD ...]
                     [--applicants N] [--json FILE]
@@ -289,16 +293,18 @@ class FloodApplicant(Applicant):
         return "saved"
 
 
-def hold_sessions(server, env, count):
-    """One address holding sessions: `count` logins from 127.0.0.1, in waves, each left where
-    the program shows its title. Returns the terminals of those let in and how many were refused (their connection
-    closed before the program started). The last before the limit and those past it come one
-    at a time, so that logins at the same moment cannot both count the same free place."""
+def hold_sessions(server, env, count, limit=None, source=None):
+    """One address (`source`, else 127.0.0.1) holding sessions: `count` logins, in waves, each
+    left where the program shows its title. Returns the terminals of those let in and how many
+    were refused (their connection closed before the program started). The last before the
+    limit (maxlogins, unless another is given) and those past it come one at a time, so that
+    logins at the same moment cannot both count the same free place."""
+    limit = server.maxlogins if limit is None else limit
     held, refused = [], 0
     started = 0
     while started < count:
-        wave = max(1, min(20, server.maxlogins - 1 - len(held), count - started))
-        terminals = [Terminal(server.ssh_command(), env, server.client) for _ in range(wave)]
+        wave = max(1, min(20, limit - 1 - len(held), count - started))
+        terminals = [Terminal(server.ssh_command(source), env, server.client) for _ in range(wave)]
         started += wave
         for terminal in terminals:
             deadline = now() + WAIT_S
@@ -672,8 +678,11 @@ class Server:
             self.stop()
         raise Failure("sshd did not start; its log:\n" + open(self.log, errors="replace").read()[-3000:])
 
-    def ssh_command(self):
-        return [shutil.which("ssh"), "-F", "/dev/null", "-tt", "-p", str(self.port), "-o", "BatchMode=yes",
+    def ssh_command(self, source=None):
+        """ssh to the server as an applicant, from `source` (an address of the loopback's) or
+        127.0.0.1."""
+        bind = ["-b", source] if source else []
+        return [shutil.which("ssh"), "-F", "/dev/null", "-tt", "-p", str(self.port), "-o", "BatchMode=yes"] + bind + [
                 "-o", "UserKnownHostsFile=" + os.path.join(self.client, "known_hosts"),
                 "-o", "GlobalKnownHostsFile=/dev/null", "-o", "StrictHostKeyChecking=yes",
                 "-o", "ConnectTimeout=20", "-o", "ServerAliveInterval=0", "-o", "LogLevel=ERROR",
@@ -769,9 +778,10 @@ class Mailer:
             self.process.wait(timeout=30)
 
 
-def start_holder(server, env, count, applicants):
-    """A process of its own that holds `count` sessions from 127.0.0.1 once the applicants'
-    programs are all running, until finish_holder; what came of it, as JSON on a pipe."""
+def start_holder(server, env, count, applicants, limit=None, source=None):
+    """A process of its own that holds `count` sessions from one address (as hold_sessions)
+    once the applicants' programs are all running, until finish_holder; what came of it, as
+    JSON on a pipe."""
     results, results_write = os.pipe()
     control_read, control = os.pipe()
     pid = os.fork()
@@ -785,7 +795,7 @@ def start_holder(server, env, count, applicants):
             deadline = now() + WAIT_S
             while len([1 for exe in running({server.program}).values()]) < applicants and now() < deadline:
                 time.sleep(0.1)
-            held, report["refused"] = hold_sessions(server, env, count)
+            held, report["refused"] = hold_sessions(server, env, count, limit, source)
             report["let_in"] = len(held)
             report["operator_login_while_held"] = server.operator_login()
             select.select([control_read], [], [])
@@ -875,6 +885,43 @@ def flood_rounds(root, sshd, program, contrib, time_limit_s, figures):
     return failures
 
 
+def own_network():
+    """A network namespace of the test's own, for everything it starts: only a loopback, brought
+    up here, so that its firewall rule and its addresses touch nothing of the machine's."""
+    CLONE_NEWNET = 0x40000000
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.unshare(CLONE_NEWNET) != 0:
+        raise Failure("no network namespace of its own: " + os.strerror(ctypes.get_errno()))
+    SIOCGIFFLAGS, SIOCSIFFLAGS, IFF_UP = 0x8913, 0x8914, 0x1
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        flags = struct.unpack("16sH14x", fcntl.ioctl(s, SIOCGIFFLAGS, struct.pack("16sH14x", b"lo", 0)))[1]
+        fcntl.ioctl(s, SIOCSIFFLAGS, struct.pack("16sH14x", b"lo", flags | IFF_UP))
+
+
+class Firewall:
+    """contrib/ssh/dravapp.nft, loaded with nft in the test's network namespace for the
+    server's port."""
+
+    def __init__(self, contrib, port):
+        self.text = open(os.path.join(contrib, "dravapp.nft")).read()
+        self.limit = int(re.search(r"ct count over (\d+)", self.text).group(1))
+        self.text = self.text.replace("tcp dport 22 ", "tcp dport %d " % port)
+        self.table = re.search(r"^table (inet \S+) \{", self.text, re.M).group(1)
+
+    def load(self):
+        done = subprocess.run(["nft", "-f", "-"], input=self.text, capture_output=True, text=True)
+        if done.returncode != 0:
+            raise Failure("nft refused contrib/ssh/dravapp.nft: " + done.stderr.strip())
+
+    def refused(self):
+        """Connections the rule refused, by its counters."""
+        done = subprocess.run(["nft", "list", "table"] + self.table.split(), capture_output=True, text=True)
+        return sum(int(n) for n in re.findall(r"counter packets (\d+)", done.stdout))
+
+    def unload(self):
+        subprocess.run(["nft", "delete", "table"] + self.table.split(), capture_output=True)
+
+
 def percentile(values, fraction):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
@@ -911,6 +958,19 @@ def main():
     for tool in ("ssh", "ssh-keygen", "unshare"):
         if shutil.which(tool) is None:
             skip_or_fail(tool + " is not installed")
+    # The per-address rule is tried where nft is (in CI it must be), alongside the applicants
+    # from addresses of their own; the benchmark's holder beside them comes from one address
+    # and is held by maxlogins alone.
+    per_address = not args.no_attacks and not args.holder
+    if per_address and shutil.which("nft") is None:
+        if IN_CI:
+            skip_or_fail("nft (nftables) is not installed")
+        print("note: no nft here, so the per-address limit was not tried", file=sys.stderr)
+        per_address = False
+    try:
+        own_network()
+    except Failure as error:
+        skip_or_fail(str(error))
     program = os.path.realpath(args.program)
     if args.applicants < 4:
         parser.error("at least 4 applicants")
@@ -936,14 +996,25 @@ def main():
         client_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": server.client,
                       "TERM": "xterm-256color", "LANG": "de_DE.UTF-8", "LC_MESSAGES": "fr_FR.UTF-8"}
 
+        # Each applicant from an address of its own, so that the per-address limit is the
+        # holder's alone.
         def over_ssh(applicant):
-            return Terminal(server.ssh_command(), client_env, server.client)
+            return Terminal(server.ssh_command("127.0.1.%d" % (1 + applicant.index % 250)), client_env, server.client)
+
+        firewall = None
+        if per_address:
+            firewall = Firewall(args.contrib, server.port)
+            firewall.load()
 
         ssh_started = now()
         holder = None
         with ProcessWatch([server.program, server.sshd]) as watch:
             if args.holder:
                 holder = start_holder(server, client_env, args.holder, len(applicants) + len(idle))
+            elif firewall:
+                # One address opening connections past the rule's limit while the applicants apply.
+                holder = start_holder(server, client_env, firewall.limit + 3, len(applicants) + len(idle),
+                                      firewall.limit, "127.0.0.2")
             failures += run_all(applicants + idle, over_ssh, args.time_limit)
             ssh_wall = now() - ssh_started
             holder_result = finish_holder(holder) if holder else None
@@ -958,6 +1029,19 @@ def main():
             left = leftovers()
         if holder_result and holder_result.get("error"):
             failures.append("the holder: " + holder_result["error"])
+        per_address_figures = {}
+        if firewall:
+            refused_by_rule = firewall.refused()
+            firewall.unload()  # the round below holds sessions past maxlogins from one address
+            per_address_figures = {"limit": firewall.limit, "tried": firewall.limit + 3,
+                                   "let_in": holder_result.get("let_in"), "refused": holder_result.get("refused"),
+                                   "refused_by_the_rule": refused_by_rule,
+                                   "operator_login_while_held": holder_result.get("operator_login_while_held")}
+            if holder_result.get("let_in") != firewall.limit or holder_result.get("refused") != 3 or refused_by_rule < 3:
+                failures.append("one address opening %d connections past the per-address rule let %s in and "
+                                "refused %s (%d by the rule); its limit is %d" % (
+                                    firewall.limit + 3, holder_result.get("let_in"), holder_result.get("refused"),
+                                    refused_by_rule, firewall.limit))
         idle_closed = sum(1 for a in idle if a.exit_status is not None)
 
         # One address holding sessions past the limit: refused at the limit, the machine's own
@@ -1053,7 +1137,8 @@ def main():
             "idle_sessions_closed_by_the_timeout": idle_closed,
             "idle_timeout_min": IDLE_TIMEOUT_MIN,
             "one_address_holding": held_figures,
-            "holder_beside_the_applicants": holder_result,
+            "holder_beside_the_applicants": holder_result if args.holder else None,
+            "one_address_past_the_per_address_rule": per_address_figures,
             "sessions_wall_s": ssh_wall,
             "key_echo_ms": summary(latencies),
             "keys_measured": len(latencies),

@@ -36,7 +36,7 @@ Answers ApplicantAnswers(const Text& handle, int writer, int n) {
 
 // Every application in the folder's files, by its bytes, how many times; a file that is not
 // whole applications counts as "not whole".
-std::map<std::string, int> ApplicationsIn(const fs::path& folder) {
+[[maybe_unused]] std::map<std::string, int> ApplicationsIn(const fs::path& folder) {
   std::map<std::string, int> found;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string bytes = testing::ReadFileBytes(entry.path());
