@@ -42,4 +42,14 @@ TerminalCaps AnsiBbsCaps() {
   return caps;
 }
 
+TerminalCaps CtermCaps() {
+  TerminalCaps caps = AnsiBbsCaps();
+  caps.cterm_controls = true;
+  caps.il = "\x1b[%p1%dL";
+  caps.dl = "\x1b[%p1%dM";
+  caps.ech = "\x1b[%p1%dX";
+  caps.dch = "\x1b[%p1%dP";
+  return caps;
+}
+
 }  // namespace dravapp

@@ -11,5 +11,9 @@ namespace dravapp {
 // it without a move after it, and fills the bottom right corner by inserting a character. No
 // scroll region, no alternate screen, no window operations.
 TerminalCaps AnsiBbsCaps();
+// The same, for a terminal that said it is CTerm (SyncTERM): also the control codes' own glyphs,
+// and lines inserted and deleted (IL and DL, always with their count: CTerm takes a DL without
+// one for "ANSI" music), erased and deleted characters (ECH, DCH), so that a reveal scrolls.
+TerminalCaps CtermCaps();
 
 }  // namespace dravapp

@@ -36,6 +36,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A wait this long (the hold after a reveal) starts when the caller's screen shows the page.
+constexpr Millis kLongWait{1000};
 // A line that takes no byte for this long has gone as surely as one that hung up.
 constexpr std::chrono::seconds kStalledLine{60};
 constexpr std::string_view kDeviceAttributes = "\x1b[c";
@@ -107,6 +109,7 @@ class DoorHost::Session {
 
   void WaitUntil(Millis deadline, PcInput& input) {
     Hold(input);
+    if (deadline - Now() >= kLongWait) WaitForScreen(input);
     while (Now() < deadline && !input.break_pending) WaitOnce(PcTime(deadline), input);
   }
   void WaitForInput(PcInput& input) {
@@ -249,6 +252,15 @@ class DoorHost::Session {
     CheckSize();
   }
 
+  // Until the caller's screen shows everything sent, with the PC's clock standing still but for
+  // the link's distance, which the next page travels too (a slow line sees a hold whole).
+  void WaitForScreen(PcInput& input) {
+    Write(pacer_.QueryUnasked(Clock::now()));
+    const Clock::time_point since = Clock::now();
+    while ((held_ || pacer_.Behind(Clock::now())) && !too_small_ && !input.break_pending) WaitOnce(pacer_.GiveUpAt(), input);
+    stood_still_ += std::max(Clock::duration::zero(), Clock::now() - since - pacer_.DistanceInWait());
+  }
+
   // While the screen is too small the PC's clock stops and its keys are dropped; a Ctrl-Break
   // still ends the wait.
   void Hold(PcInput& input) {
@@ -324,9 +336,7 @@ class DoorHost::Session {
         PaletteAnswered(*palette);
       } else if (AnswerIf<CtermAttributes>(event) && !cterm_) {
         cterm_ = true;
-        TerminalCaps caps = AnsiBbsCaps();
-        caps.cterm_controls = true;
-        renderer_.SetCaps(std::move(caps));
+        renderer_.SetCaps(CtermCaps());
         held_ = true;
       } else if (too_small_) {
         continue;

@@ -53,9 +53,7 @@ int FirstWrong(const PlayedSyncterm& screen, const TextPage& page, bool real_con
 
 TEST(AnsiBbs, EveryCharacterAndColourLandsCellForCellWithoutAScroll) {
   for (const bool cterm : {false, true}) {
-    TerminalCaps caps = AnsiBbsCaps();
-    caps.cterm_controls = cterm;
-    Renderer renderer(caps, ColourDepth::Eight);
+    Renderer renderer(cterm ? CtermCaps() : AnsiBbsCaps(), ColourDepth::Eight);
     PlayedSyncterm screen;
     CursorState cursor;
     cursor.start_line = CursorState::kCursorOff;
@@ -68,6 +66,33 @@ TEST(AnsiBbs, EveryCharacterAndColourLandsCellForCellWithoutAScroll) {
       EXPECT_EQ(screen.StrayControls(), 0);
       EXPECT_EQ(screen.UnknownSgr(), 0);
     }
+  }
+}
+
+// Rows that move up and down the page, as a reveal moves them: scrolled by deleting and
+// inserting lines on CTerm, drawn again elsewhere; the same screen either way.
+TEST(AnsiBbs, RowsThatMoveLandWhereThePageHasThem) {
+  for (const bool cterm : {false, true}) {
+    Renderer renderer(cterm ? CtermCaps() : AnsiBbsCaps(), ColourDepth::Eight);
+    PlayedSyncterm screen;
+    CursorState cursor;
+    cursor.start_line = CursorState::kCursorOff;
+    const TextPage art = EveryCharacter(5);
+    std::size_t bytes = 0;
+    for (const int shift : {0, 3, 7, 12, 24, 10, 2, 0}) {
+      TextPage page;
+      for (int row = 1; row <= kRows; ++row)
+        for (int column = 1; column <= kColumns; ++column)
+          if (row + shift <= kRows) page.At(column, row) = art.At(column, row + shift);
+      std::string answers;
+      const std::string frame = renderer.Frame(page, cursor);
+      bytes += frame.size();
+      screen.Take(frame, answers);
+      EXPECT_EQ(FirstWrong(screen, page, cterm), -1) << "shift " << shift << (cterm ? " (CTerm)" : "") << "\n" << screen.Text();
+      EXPECT_EQ(screen.Scrolls(), 0);
+      EXPECT_EQ(screen.StrayControls(), 0);
+    }
+    RecordProperty(cterm ? "cterm_bytes" : "ansi_bbs_bytes", static_cast<int>(bytes));
   }
 }
 

@@ -124,6 +124,37 @@ class PlayedSyncterm {
         for (int column = column_; column <= kWidth; ++column)
           cells_[static_cast<std::size_t>((row_ - 1) * kWidth + column - 1)] = Cell{' ', Attr()};
         break;
+      case 'L':
+      case 'M': {
+        // Lines inserted or deleted at the cursor's row, the screen the scroll region; a DL
+        // without its count is "ANSI" music in CTerm, which no door means.
+        if (final == 'M' && params_.empty()) {
+          ++stray_controls_;
+          break;
+        }
+        const auto row = cells_.begin() + (row_ - 1) * kWidth;
+        const int lines = std::min(n, kHeight - row_ + 1) * kWidth;
+        if (final == 'L') {
+          std::copy_backward(row, cells_.end() - lines, cells_.end());
+          std::fill(row, row + lines, Cell{' ', Attr()});
+        } else {
+          std::copy(row + lines, cells_.end(), row);
+          std::fill(cells_.end() - lines, cells_.end(), Cell{' ', Attr()});
+        }
+        break;
+      }
+      case 'X': {
+        const auto at = cells_.begin() + (row_ - 1) * kWidth + column_ - 1;
+        std::fill(at, at + std::min(n, kWidth - column_ + 1), Cell{' ', Attr()});
+        break;
+      }
+      case 'P': {
+        const auto row = cells_.begin() + (row_ - 1) * kWidth;
+        const int count = std::min(n, kWidth - column_ + 1);
+        std::copy(row + column_ - 1 + count, row + kWidth, row + column_ - 1);
+        std::fill(row + kWidth - count, row + kWidth, Cell{' ', Attr()});
+        break;
+      }
       case '@': {
         const auto row = cells_.begin() + (row_ - 1) * kWidth;
         std::copy_backward(row + column_ - 1, row + kWidth - n, row + kWidth);
