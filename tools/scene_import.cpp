@@ -11,7 +11,7 @@
 
 #include "platform/pc/palette.h"
 #ifdef DRAVAPP_VGA_FONT_AT_HAND
-#include "platform/browser/vga_font.h"
+#include "platform/pc/vga_font.h"
 #endif
 #include "tools/ibm_vga_glyphs.h"
 #include "tools/art_writer.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/browser/vga_font.h"
+#include "platform/pc/vga_font.h"
 #include "platform/pc/palette.h"
 
 namespace dravapp {

@@ -76,11 +76,8 @@ class LinkPacer {
   double MeasuredRate() const { return rate_; }
   // The least round trip seen (zero: none yet).
   Clock::duration RoundTrip() const { return round_trip_.value_or(Clock::duration::zero()); }
-  // How much of a wait until the screen shows what was sent is the link's distance rather than
-  // time the PC's clock must stand still for: while asking, the round trip (the answer comes
-  // back that far after the terminal showed the page, and the next page goes as far); once
-  // paced by the rate, nothing (the wait ends when the bytes have left, the page still to
-  // travel the distance, as the next one will).
+  // The part of a wait for the screen that is the link's distance: the round trip while
+  // asking, nothing once paced by the rate (LinkPacer.PacesByTheLinksRateAndDistance).
   Clock::duration DistanceInWait() const { return Asking() ? RoundTrip() : Clock::duration::zero(); }
   // Bytes sent have not been answered for yet: the screen may be behind the page.
   bool Behind(Clock::time_point now);

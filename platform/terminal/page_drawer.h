@@ -47,9 +47,8 @@ class PageDrawer {
   using Clock = std::chrono::steady_clock;
   // The terminal owes an answer to a question asked.
   virtual bool AnswerOwed() const { return false; }
-  // How much of a wait for the screen (Behind) is the link's distance, which the next page
-  // travels too: the least round trip while answers end the wait (zero: not known, or the wait
-  // ends by the link's rate alone).
+  // The part of a wait for the screen (Behind) that is the link's distance, for which the PC's
+  // clock does not stand still (LinkPacer.PacesByTheLinksRateAndDistance).
   virtual Clock::duration DistanceInWait() const { return {}; }
   // Sends a drawing held back, when the link has room for it now.
   virtual void Poll() = 0;

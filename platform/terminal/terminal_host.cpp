@@ -112,10 +112,10 @@ class TerminalHost::Session final : private InputLink {
     Probe(input);
     pump_.WaitForInputUntil(start_ + waited_for_link_ + deadline, input);
   }
-  // A look at the keyboard with nothing typed waits, over a link that answers, until the
-  // terminal has answered a question asked now: a key pressed while it still showed the page
-  // comes before the answer, so it counts for the turn it was pressed in, however far the
-  // terminal (the key prompt's spinner ends at the end of that turn). Input ends the wait.
+  // A look at the keyboard with nothing typed waits for the answer to a query asked now, so a
+  // key pressed while the terminal showed the page counts for that turn however far the
+  // terminal is (TerminalDrawer.AskingNowWaitsForAnAnswerToAFreshQuery,
+  // InputPump.WaitingForAnAnswerStopsAtAKey).
   void PollInput(PcInput& input) {
     Probe(input);
     const PcInput before = input;

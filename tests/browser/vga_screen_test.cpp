@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "platform/browser/vga_font.h"
+#include "platform/pc/vga_font.h"
 
 namespace dravapp {
 namespace {

@@ -57,9 +57,9 @@ inline constexpr Room kRooms[] = {
     {"virtual",       "platform/virtual/",       "pc",                                     ""},
     {"browser",       "platform/browser/",       "pc",                                     "browser"},
     // The crunch tool builds the decoder in from its source (the screens library needs the
-    // tool's output first), reads and writes the art files, and compares fonts with the VGA's.
+    // tool's output first), reads and writes the art files, and compares fonts with the PC's VGA font.
     {"tools",         "tools/",                  "pc",                                     "streams",
-     "screens/crunched.h platform/browser/vga_font.h"},
+     "screens/crunched.h"},
     // The pictures tool runs the whole program on the virtual host, as the tests and benchmarks do.
     {"screenshots",   "tools/screenshots/",      "shell applications screens dos pc virtual", "streams"},
     {"tests",         "tests/",                  "*",                                      "*"},

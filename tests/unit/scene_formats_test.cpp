@@ -16,7 +16,7 @@
 #include "tools/scene_export.h"
 #include "tools/scene_import.h"
 #ifdef DRAVAPP_VGA_FONT_AT_HAND
-#include "platform/browser/vga_font.h"
+#include "platform/pc/vga_font.h"
 #include "tools/ibm_vga_glyphs.h"
 #endif
 

@@ -10,7 +10,7 @@ endif()
 string(SUBSTRING "${font}" 8 8192 glyphs)  # 256 glyphs x 16 lines, two hex digits a line
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," glyphs "${glyphs}")
 file(WRITE ${OUT} "// Generated from ${PSF} (console-data's default8x16, GPL-2).
-#include \"platform/browser/vga_font.h\"
+#include \"platform/pc/vga_font.h\"
 
 namespace dravapp {
 const std::array<std::uint8_t, kGlyphCount * kGlyphLines> kVgaFont = {${glyphs}};
