@@ -86,10 +86,11 @@ void CheckIce(const Picture& picture, const std::string& why) {
 }
 
 // A cell that shows nothing on the black around a picture: a blank, or a glyph in black, on
-// black. Rows of them below the page make a picture only look taller.
-bool ShowsNothing(const Cell& cell) {
+// black (not dark grey, as the blink bit makes it under iCE colours). Rows of them below the
+// page make a picture only look taller.
+bool ShowsNothing(const Cell& cell, bool ice) {
   const bool blank = cell.ch == ' ' || cell.ch == 0x00 || cell.ch == 0xFF;
-  return BackgroundOf(cell.attr) == 0 && (blank || ForegroundOf(cell.attr) == 0);
+  return BackgroundOf(cell.attr) == 0 && !(ice && BlinksIn(cell.attr)) && (blank || ForegroundOf(cell.attr) == 0);
 }
 
 // The warning for rows past the page that show nothing, left out: up to row `last`.
@@ -207,7 +208,7 @@ class AnsiReader {
     if (row_ < kRows) {
       page_[static_cast<std::size_t>(row_ * kColumns + column_)] = cell;
     } else {
-      if (!ShowsNothing(cell)) Refuse(At() + "a glyph below row 25: the page has 25 rows");
+      if (!ShowsNothing(cell, ice_)) Refuse(At() + "a glyph below row 25: the page has 25 rows");
       rows_left_out_ = std::max(rows_left_out_, row_ + 1);
     }
     if (++column_ == width_) {  // as ANSI.SYS: the cursor wraps at once
@@ -373,7 +374,7 @@ class AnsiReader {
 
   // A row below the page cleared: nothing to see in black, a glyph's worth in a colour.
   void ClearedBelow() {
-    if (BackgroundOf(Attribute()) != 0) Refuse(At() + "a row cleared in colour below row 25: the page has 25 rows");
+    if (!ShowsNothing(Cell{' ', Attribute()}, ice_)) Refuse(At() + "a row cleared in colour below row 25: the page has 25 rows");
     rows_left_out_ = std::max(rows_left_out_, row_ + 1);
   }
 
@@ -434,7 +435,8 @@ Imported ImportBin(std::string_view file) {
   }
   // Rows past the page are left out when nothing in them shows.
   for (std::size_t at = kRows * row_bytes; at < split.data.size(); at += 2) {
-    if (!ShowsNothing(CellOf(static_cast<std::uint8_t>(split.data[at]), static_cast<std::uint8_t>(split.data[at + 1])))) {
+    const Cell cell = CellOf(static_cast<std::uint8_t>(split.data[at]), static_cast<std::uint8_t>(split.data[at + 1]));
+    if (!ShowsNothing(cell, IceColours(split.sauce))) {
       Refuse(size + ", " + std::to_string(rows) + " rows of " + std::to_string(width) + " columns, with a glyph on " +
              Where(at / row_bytes * kColumns + at % row_bytes / 2) + ": the page has 25 rows");
     }
@@ -528,7 +530,7 @@ Imported ImportXBin(std::string_view file) {
   for (std::size_t cell = 0; cell < cells; ++cell) {
     if (page_cell(cell) < kPageCells) {
       imported.picture.cells[page_cell(cell)] = drawn[cell];
-    } else if (!ShowsNothing(drawn[cell])) {
+    } else if (!ShowsNothing(drawn[cell], (flags & kNonBlink) != 0)) {
       Refuse(Where(page_cell(cell)) + ": a glyph below row 25, of " + std::to_string(height) +
              " rows (XBin header): the page has 25");
     }
