@@ -59,7 +59,7 @@ void CheckSauce(const SauceRecord& sauce, std::uint8_t data_type, const char* fo
   const std::string named = "the font \"" + sauce.font + "\" (SAUCE): ";
   const auto page = sauce.font.find_last_of(' ');
   const std::string code_page = page == std::string::npos ? "" : sauce.font.substr(page + 1);
-  if (sauce.font.starts_with("IBM ") && code_page.size() == 3 &&
+  if (sauce.font.starts_with("IBM ") && code_page != "437" && (code_page.size() == 3 || code_page.size() == 4) &&
       std::all_of(code_page.begin(), code_page.end(), [](unsigned char c) { return std::isdigit(c); })) {
     Refuse(named + "code page " + code_page + "; the program shows code page 437's glyphs in the IBM VGA font");
   }
