@@ -494,11 +494,21 @@ Imported ImportXBin(std::string_view file) {
     at += kFontSize;
   }
 
+  Imported imported{{}, FieldsOf(split.sauce), split.warnings};
+  imported.picture.cells.fill(kCleared);
   const auto cells = static_cast<std::size_t>(width * height);
-  std::vector<Cell> drawn(cells);
-  // The file's cells, row after row of `width`, as the page's from its left.
+  // The file's cells, row after row of `width`, on the page's rows from its left; below the
+  // page only what shows nothing.
   const auto page_cell = [&](std::size_t cell) {
     return cell / static_cast<std::size_t>(width) * kColumns + cell % static_cast<std::size_t>(width);
+  };
+  const auto put = [&](std::size_t cell, const Cell& drawn) {
+    if (page_cell(cell) < kPageCells) {
+      imported.picture.cells[page_cell(cell)] = drawn;
+    } else if (!ShowsNothing(drawn, (flags & kNonBlink) != 0)) {
+      Refuse(Where(page_cell(cell)) + ": a glyph below row 25, of " + std::to_string(height) +
+             " rows (XBin header): the page has 25");
+    }
   };
   const auto next = [&](std::size_t cell) {
     if (at >= data.size()) Refuse("the XBin data ends at " + Where(page_cell(cell)) + ", before the picture does");
@@ -521,20 +531,10 @@ Imported ImportXBin(std::string_view file) {
     for (int i = 0; i < run; ++i, ++cell) {
       if (kind == 0 || kind == 2) ch = next(cell);
       if (kind == 0 || kind == 1) attr = next(cell);
-      drawn[cell] = CellOf(ch, attr);
+      put(cell, CellOf(ch, attr));
     }
   }
   if (at != data.size()) Refuse(std::to_string(data.size() - at) + " bytes after the picture's last cell (XBin)");
-  Imported imported{{}, FieldsOf(split.sauce), split.warnings};
-  imported.picture.cells.fill(kCleared);
-  for (std::size_t cell = 0; cell < cells; ++cell) {
-    if (page_cell(cell) < kPageCells) {
-      imported.picture.cells[page_cell(cell)] = drawn[cell];
-    } else if (!ShowsNothing(drawn[cell], (flags & kNonBlink) != 0)) {
-      Refuse(Where(page_cell(cell)) + ": a glyph below row 25, of " + std::to_string(height) +
-             " rows (XBin header): the page has 25");
-    }
-  }
   if (own_palette) Refuse("a palette of its own (XBin header): the program shows the PC's 16 colours");
   if (height > kRows) imported.warnings.push_back(RowsLeftOut(height, "(XBin header)"));
   if (flags & kFont) CheckFont(font, imported.picture);
