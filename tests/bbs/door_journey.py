@@ -7,7 +7,9 @@ the same page (dravapp_screenshots, drawn in SyncTERM's font):
                  the door ends by itself (exit 0). The file in ENiGMA's user area is byte for
                  byte the one the same keys give the program in tmux.
   enigma_socket  ENiGMA½ runs the door with --door-connect {srvPort} (io: socket): the menu,
-                 Escape, the closing screen, exit 0.
+                 Escape, the closing screen, exit 0. While the door runs SyncTERM shows the
+                 PC's palette (170 and 85, pinned by the door), and its own again after (its
+                 6-bit DAC values, 168 and 84), when the board draws its next page.
   enigma_hangup  the caller hangs up at the menu: ENiGMA sends the door SIGHUP, and the door
                  ends by itself.
   own_socket     a board of the test's own hands the door the call's socket in DOOR32.SYS
@@ -49,6 +51,8 @@ EDITS = [
 EDITED_REST = ['7 years', 'ACiD, iCE', 'none', 'PabloDraw', 'Somebody', 'a', 'b', 'c', 'd', 'e', 'f',
                'nils@example.org']
 EDITED_FILE = 'Word Nik.APP'
+# The levels of the PC's palette that SyncTERM's own (0, 84, 168, 252 and 255) has not.
+PC_LEVELS = {85, 170}
 MENU_STATUS = '.: apply for dravlens tovask as an ansi artist :.'
 
 
@@ -108,7 +112,8 @@ class Journey:
             raise rig.Failure('the menu came with no frame of the title rising before it')
 
     def see(self, page, what, cursor=False):
-        self.caller.wait_for(self.page[page], what, allowed=1 if cursor else 0)
+        """Waits for the page on the caller's screen; returns the screenshot."""
+        return self.caller.wait_for(self.page[page], what, allowed=1 if cursor else 0)[0]
 
     def answer(self, *answers):
         for text in answers:
@@ -154,12 +159,24 @@ class Journey:
                            [self.program, '--door', '{dropFilePath}', '--door-connect', '{srvPort}',
                             '--folder', '{userAreaDir}'])
         rig.log_in(self.call(board.url))
-        self.see('title', 'the menu')
+        menu = self.see('title', 'the menu')
+        if not PC_LEVELS & set(menu.rgb):
+            raise rig.Failure("the menu is not in the PC's palette (levels seen: %s)" % sorted(set(menu.rgb)))
         self.caller.keys('Escape')
         self.see('closing', 'the closing screen')
         exited = rig.poll('the door never ended', lambda: board.door_records('Door exited'))[0]
-        if (exited.get('exitCode'), exited.get('signal')) != (0, 0):
+        # ENiGMA sends the door SIGHUP as soon as the door's connection ends, which the door's
+        # own exit may come after (a slow exit: the sanitizers' leak check).
+        if (exited.get('exitCode'), exited.get('signal')) not in ((0, 0), (0, signal.SIGHUP)):
             raise rig.Failure('the door ended with exit code %s, signal %s' % (exited.get('exitCode'), exited.get('signal')))
+        board_page = rig.poll('the board never drew its page after the door', lambda: self.board_page_after())
+        if PC_LEVELS & set(board_page.rgb):
+            raise rig.Failure("the door left the PC's palette in SyncTERM (levels seen: %s)" % sorted(set(board_page.rgb)))
+
+    def board_page_after(self):
+        """The caller's screen once the board has drawn over most of the closing screen."""
+        shot = self.caller.shot('latest.ppm')
+        return shot if len(rig.screens.cells_differing(shot, self.page['closing'])) > 200 else None
 
     def enigma_hangup(self):
         board = rig.Enigma(self.kit, self.work, 'stdio',
