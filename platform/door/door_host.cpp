@@ -141,6 +141,7 @@ class DoorHost::Session {
     if (held_ && !too_small_) SendFrame();
     Write(Release());
     GiveBack();
+    door_signals::IgnoreHangUp();
     // For the board's log; where stderr is the caller's line (a pty door) it would be written
     // over the closing picture, which stays as it is.
     if (!message.empty() && !SameFile(STDERR_FILENO, out_fd_)) {

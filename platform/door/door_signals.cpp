@@ -15,6 +15,7 @@ constexpr int kCaught[] = {SIGHUP, SIGTERM, SIGINT, SIGWINCH};
 int pipe_fds[2] = {-1, -1};
 struct sigaction previous[sizeof kCaught / sizeof kCaught[0]];
 struct sigaction previous_pipe;
+bool hang_up_ignored = false;
 
 extern "C" void Note(int signal) {
   const int saved = errno;
@@ -43,8 +44,17 @@ void Install() {
 }
 
 void Uninstall() {
-  for (std::size_t i = 0; i < sizeof kCaught / sizeof kCaught[0]; ++i) sigaction(kCaught[i], &previous[i], nullptr);
+  for (std::size_t i = 0; i < sizeof kCaught / sizeof kCaught[0]; ++i)
+    if (!(hang_up_ignored && kCaught[i] == SIGHUP)) sigaction(kCaught[i], &previous[i], nullptr);
   sigaction(SIGPIPE, &previous_pipe, nullptr);
+}
+
+void IgnoreHangUp() {
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGHUP, &ignore, nullptr);
+  hang_up_ignored = true;
 }
 
 int WaitFd() { return pipe_fds[0]; }
@@ -68,6 +78,7 @@ Arrived Take() {
 }
 
 void DieBy(int signal) {
+  hang_up_ignored = false;
   Uninstall();
   struct sigaction fallback{};
   fallback.sa_handler = SIG_DFL;

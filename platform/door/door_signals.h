@@ -16,6 +16,9 @@ struct Arrived {
 // Handlers in place; the previous ones kept for Uninstall.
 void Install();
 void Uninstall();
+// The line has been given back at the end: a hang-up from now on (a board that takes the line
+// back as soon as it closes) has nothing left to cut short, and is ignored while the program exits.
+void IgnoreHangUp();
 // The descriptor that is readable while a signal waits to be taken.
 int WaitFd();
 // The signals that arrived since the last call.

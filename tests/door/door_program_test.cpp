@@ -196,6 +196,7 @@ class DoorRun {
   int ExitCode() const { return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
   std::string Stderr() const { return testing::ReadFileBytes(stderr_path_); }
   std::size_t BytesSeen() const { return seen_; }
+  bool LineClosed() const { return closed_; }
 
   PlayedSyncterm screen;
 
@@ -347,11 +348,15 @@ TEST_F(Door, OnAPtyAsStdioTheMenuAndTheClosingScreenAreTheProgramsOwn) {
   EXPECT_EQ(door.screen.Scrolls(), 0);
 }
 
-TEST_F(Door, ConnectedToTheBoardsPortItDrawsWithoutTelnet) {
+// ENiGMA½ takes the line back as soon as the door closes the connection, with a SIGHUP that may
+// come while the door still exits: that is no hang-up of the caller's any more.
+TEST_F(Door, ConnectedToTheBoardsPortItDrawsWithoutTelnetAndEndsWhateverComesAfter) {
   DoorRun door(Line::Connect, inbox_, Door32(-1, 546));
   ASSERT_TRUE(door.Shows(menu_)) << door.Why(menu_);
   door.Keys("\x1b");
   ASSERT_TRUE(door.Shows(closing_)) << door.Why(closing_);
+  ASSERT_TRUE(door.Until([&] { return door.LineClosed(); }));
+  door.HangUp(SIGHUP);
   ASSERT_TRUE(door.Ends());
   EXPECT_EQ(door.ExitCode(), 0) << door.Stderr();
   EXPECT_EQ(door.screen.Scrolls(), 0);
