@@ -174,7 +174,12 @@ def known_by_text(root, mailer, inbox, capture, with_handle):
         json.dump({"older.APP": {"first": hashlib.sha256(text.encode()).hexdigest(), "sent": 1}}, f)
     done = once()
     check(subjects() == ["dravapp application: newer (vga)"], "from the earlier state: %r; %s" % (subjects(), done.stderr))
-    for wrong in ("[1, 2]", '{"a.APP": 3}', '{"dravapp-mailer-state": 2}\n{"mailed": 3}\n', "\x00\xff"):
+    # A count below 0 would take all but the last few of a file for mailed; JSON nested too deep
+    # for the parser is no traceback either.
+    for wrong in ("[1, 2]", '{"a.APP": 3}', '{"dravapp-mailer-state": 2}\n{"mailed": 3}\n', "\x00\xff",
+                  '{"older.APP": {"first": "%s", "sent": -1}}' % hashlib.sha256(text.encode()).hexdigest(),
+                  '{"older.APP": {"first": "%s", "sent": true}}' % hashlib.sha256(text.encode()).hexdigest(),
+                  "[" * 100000, '{"dravapp-mailer-state": 2}\n' + "[" * 100000 + "\n"):
         with open(state, "w") as f:
             f.write(wrong)
         done = once()
