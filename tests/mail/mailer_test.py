@@ -30,13 +30,21 @@ SEPARATOR = b"\r\n\r\n"
 FAKE_SENDMAIL = r"""#!/bin/sh
 # Keeps each mail whole in the capture folder; refuses for now while the folder holds "refuse",
 # and for good a mail that holds "refuse-me". While the folder holds "break-state", the mail
-# taken puts a folder in the place of the mailer's state file.
+# taken puts a folder in the place of the mailer's state file; while it holds "tear-state", the
+# mailer may write its files only 20 bytes past the state file's end, until the next mail.
 capture=%(capture)s
+if [ -e "$capture/mend-state" ]; then
+  rm -f "$capture/mend-state"; prlimit --pid "$PPID" --fsize=unlimited; prlimit --pid $$ --fsize=unlimited
+fi
 printf '%%s\n' "$*" >>"$capture/arguments"
 [ -e "$capture/refuse" ] && { echo "mail system down" >&2; exit 75; }
 file=$(mktemp "$capture/.mail.XXXXXX") && cat >"$file" || exit 75
 if grep -q "refuse-me" "$file"; then rm -f "$file"; echo "no such user here" >&2; exit 67; fi
 if [ -e "$capture/break-state" ]; then rm -f "$capture/break-state" %(state)s; mkdir %(state)s; fi
+if [ -e "$capture/tear-state" ]; then
+  rm -f "$capture/tear-state"; : >"$capture/mend-state"
+  prlimit --pid "$PPID" --fsize=$(($(stat -c %%s %(state)s) + 20)):unlimited
+fi
 mv "$file" "$file.eml"
 """
 
@@ -159,6 +167,21 @@ def known_by_text(root, mailer, inbox, capture, with_handle):
     clear(capture)
     done = once()
     check(mails(capture) == [], "mailed a third time")
+
+    # A line of the state cut part way (no room for all of it): the next mail's line goes into a
+    # state written afresh, not after the cut one, so a restart reads the state and mails none again.
+    clear(capture)
+    for handle in (b"line one", b"line two", b"line three"):
+        with open(os.path.join(inbox, handle.decode() + ".APP"), "wb") as f:
+            f.write(with_handle(handle))
+    open(os.path.join(capture, "tear-state"), "w").close()
+    done = once()
+    check("cannot keep the state file" in done.stderr and len(mails(capture)) == 3,
+          "a state line cut part way: %d mails; %s" % (len(mails(capture)), done.stderr))
+    clear(capture)
+    done = once()
+    check(done.returncode == 0 and mails(capture) == [],
+          "after a state line cut part way: status %d, %r; %s" % (done.returncode, subjects(), done.stderr))
 
     # The earlier mailer's state (per file: how many mailed, the first one's fingerprint) is
     # taken over; a state of another shape is refused in one line.
