@@ -94,9 +94,9 @@ class TerminalDrawer final : public TerminalDrawing {
   // A status answer is the pacer's, and counted by the conversation; a cursor report is the
   // width probe's or, where the link is paced by them, the pacer's.
   void Answered(const TerminalAnswer& answer) override {
-    const bool conversations = conversation_.Answered(answer);
+    const bool asked_at_start = conversation_.Answered(answer);
     if (std::holds_alternative<StatusReport>(answer) ||
-        (!conversations && std::holds_alternative<CursorReport>(answer) && pacer_.Query() == kCursorQuery))
+        (!asked_at_start && std::holds_alternative<CursorReport>(answer) && pacer_.Query() == kCursorQuery))
       pacer_.Answered(link_.now());
     Consult();
     Poll();
