@@ -59,7 +59,8 @@ class Relay:
             while True:
                 data = board.recv(65536)
                 if not data:
-                    caller.close()
+                    # shutdown, not close alone: the read below would hold the close back.
+                    caller.shutdown(socket.SHUT_RDWR)
                     return
                 self.received.append((time.monotonic(), data))
                 caller.sendall(data)
@@ -162,6 +163,7 @@ def main():
         intervals = [1000 * (b[0] - a_[0]) for a_, b in zip(steps, steps[1:])]
         result['first_frame_ms'] = 1000 * (shown[0][0] - started)
         result['reveal_steps'] = len(steps)
+        result['reveal_intervals_ms'] = [round(v, 1) for v in intervals]
         result['reveal_interval_mean_ms'] = sum(intervals) / len(intervals) if intervals else None
         result['reveal_interval_worst_ms'] = max(intervals, key=lambda v: abs(v - 50)) if intervals else None
         result['reveal_first_to_last_ms'] = 1000 * (steps[-1][0] - steps[0][0]) if steps else None
