@@ -36,6 +36,7 @@ TerminalCaps AnsiBbsCaps() {
   caps.xenl = false;
   caps.bce = false;
   caps.ansi_sgr = true;
+  caps.ecma48 = true;
   caps.sgr_turns_off = false;
   caps.repeats = TerminalCaps::Repeats::Nothing;
   caps.cp437 = true;

@@ -36,34 +36,28 @@ std::string TelnetCodec::Greeting() {
 
 // A request is answered only when it changes the option's state (RFC 854's rule against
 // loops); an option the door does not take is refused once.
+void TelnetCodec::Agree(std::array<Side, 256>& sides, std::array<bool, 256>& refused, bool takes, std::uint8_t yes,
+                        std::uint8_t no, std::uint8_t option, std::string& reply) {
+  if (!takes) {
+    if (!refused[option]) Command(reply, no, option);
+    refused[option] = true;
+    return;
+  }
+  if (sides[option] == Side::No) Command(reply, yes, option);
+  sides[option] = Side::Yes;
+}
+
+void TelnetCodec::Stop(std::array<Side, 256>& sides, std::uint8_t no, std::uint8_t option, std::string& reply) {
+  if (sides[option] == Side::Yes) Command(reply, no, option);
+  sides[option] = Side::No;
+}
+
 void TelnetCodec::Negotiate(std::uint8_t verb, std::uint8_t option, std::string& reply) {
   switch (verb) {
-    case kDo:
-      if (!WeDo(option)) {
-        if (!refused_ours_[option]) Command(reply, kWont, option);
-        refused_ours_[option] = true;
-      } else {
-        if (ours_[option] == Side::No) Command(reply, kWill, option);
-        ours_[option] = Side::Yes;
-      }
-      break;
-    case kDont:
-      if (ours_[option] == Side::Yes) Command(reply, kWont, option);
-      ours_[option] = Side::No;
-      break;
-    case kWill:
-      if (!TheyMay(option)) {
-        if (!refused_theirs_[option]) Command(reply, kDont, option);
-        refused_theirs_[option] = true;
-      } else {
-        if (theirs_[option] == Side::No) Command(reply, kDo, option);
-        theirs_[option] = Side::Yes;
-      }
-      break;
-    case kWont:
-      if (theirs_[option] == Side::Yes) Command(reply, kDont, option);
-      theirs_[option] = Side::No;
-      break;
+    case kDo: Agree(ours_, refused_ours_, WeDo(option), kWill, kWont, option, reply); break;
+    case kDont: Stop(ours_, kWont, option, reply); break;
+    case kWill: Agree(theirs_, refused_theirs_, TheyMay(option), kDo, kDont, option, reply); break;
+    case kWont: Stop(theirs_, kDont, option, reply); break;
     default: break;
   }
 }

@@ -43,6 +43,10 @@ class TelnetCodec {
   enum class State : std::uint8_t { Data, Cr, Iac, Verb, Sub, SubIac };
   enum class Side : std::uint8_t { No, Yes, Asked };
   void Negotiate(std::uint8_t verb, std::uint8_t option, std::string& reply);
+  // A request to do an option (`takes`: the door agrees), and one to stop it.
+  static void Agree(std::array<Side, 256>& sides, std::array<bool, 256>& refused, bool takes, std::uint8_t yes,
+                    std::uint8_t no, std::uint8_t option, std::string& reply);
+  static void Stop(std::array<Side, 256>& sides, std::uint8_t no, std::uint8_t option, std::string& reply);
   void EndSubnegotiation();
 
   State state_ = State::Data;
