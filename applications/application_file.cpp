@@ -42,7 +42,8 @@ constexpr auto kFailureSites = OneRowPerValue<&FailureSite::step>(std::to_array<
 
 // Another program applying under the same name may create or remove the file between our look
 // and our open, and an operator collecting the folder may move it away; then we look again.
-// Each time round another program got on with its own, so this ends however many there are.
+// A look again follows only another program's change to the file, so it is seldom needed
+// twice; the bound is far above what many writers and a collection take together.
 constexpr int kOpenAttempts = 100;
 
 constexpr auto kLogo = std::to_array<std::string_view>({

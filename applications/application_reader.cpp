@@ -119,9 +119,10 @@ RecordMatch MatchRecord(std::string_view bytes, std::size_t at, const Pattern& p
     std::optional<std::size_t> answer_end;
     bool ran_out = false;
     bool passed_an_end = false;  // the text after the last answer, with something else after it
-    // The last answer ends where the application is followed by what may follow a whole one;
-    // only where nothing does, by the start of another cut short (an answer may end in line
-    // ends of its own, and the file is then read whole rather than torn).
+    // The last answer runs to the first place where a whole application may end (the end of
+    // the file, a Ctrl-Z tail, the next one's separator and first line). Only where there is
+    // none may it end where the start of a next one is cut short: an answer may itself end in
+    // line ends, and a file that reads as whole applications is not taken for a torn one.
     for (const bool whole_only : {true, false}) {
       if (!last && !whole_only) break;
       ran_out = passed_an_end = false;
