@@ -41,16 +41,18 @@ SEVENTH_SO_FAR = 'the Grey Ow'
 FORM_REST = ['l', 'dt', 'sc', 'av', 'acid', 'ice', 'fire', 'nikke@example.org']
 FILE = 'Lord Nik.APP'
 # Edits with the keys a bulletin-board terminal sends, each as SyncTERM's key-script lines and
-# as tmux's keys for the same edit: "Lord Nikke" made "Word Nikk" (Insert puts the field, in
-# overwrite at first, in insert), "junk" emptied for "Nils".
+# as tmux's keys for the same edit: "Lord Nikke" made "WXrd Nikk" (a letter typed before Insert
+# and one after, so that the file shows the switch whichever way the field starts), "junk"
+# emptied for "Nils".
 EDITS = [
-    (['type:Lord Nikke', 'Home', 'Delete', 'End', 'BackSpace', 'Home', 'Insert', 'type:W', 'Return'],
-     [['-l', 'Lord Nikke'], ['Home'], ['DC'], ['End'], ['BSpace'], ['Home'], ['IC'], ['-l', 'W'], ['Enter']]),
+    (['type:Lord Nikke', 'Home', 'Delete', 'End', 'BackSpace', 'Home', 'type:W', 'Insert', 'type:X', 'Return'],
+     [['-l', 'Lord Nikke'], ['Home'], ['DC'], ['End'], ['BSpace'], ['Home'], ['-l', 'W'], ['IC'], ['-l', 'X'],
+      ['Enter']]),
     (['type:junk', 'ctrl+y', 'type:Nils', 'Return'], [['-l', 'junk'], ['M-d'], ['-l', 'Nils'], ['Enter']]),
 ]
 EDITED_REST = ['7 years', 'ACiD, iCE', 'none', 'PabloDraw', 'Somebody', 'a', 'b', 'c', 'd', 'e', 'f',
                'nils@example.org']
-EDITED_FILE = 'Word Nik.APP'
+EDITED_FILE = 'WXrd Nik.APP'
 # The levels of the PC's palette that SyncTERM's own (0, 84, 168, 252 and 255) has not.
 PC_LEVELS = {85, 170}
 MENU_STATUS = '.: apply for dravlens tovask as an ansi artist :.'
