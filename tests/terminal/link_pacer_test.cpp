@@ -154,6 +154,35 @@ TEST(LinkPacer, AnAnswerGivenUpForEndsTheAsking) {
   EXPECT_FALSE(pacer.Behind(give_up + milliseconds(112)));
 }
 
+// The rate is the fastest of the last kRateSamples measured: over a link whose rate alternates
+// from one answer to the next (each answer late enough to show the link busy) it stays the
+// faster one, and once the link is slow for good it is believed slow at the kRateSamples-th
+// slow answer after the last fast one, not sooner and not later.
+TEST(LinkPacer, TheRateIsTheFastestOfTheLastFew) {
+  LinkPacer pacer(true);
+  Clock::time_point now{};
+  pacer.Wrap(std::string(20, 'x'), now);  // the link's distance: a millisecond
+  now += milliseconds(1);
+  pacer.Answered(now);
+  // A 4 kB frame, answered `ms` later: 50 kB/s at 80 ms, 10 kB/s at 400 ms.
+  const auto frame_answered_after = [&](int ms) {
+    pacer.Wrap(std::string(4000, 'x'), now);
+    now += milliseconds(ms);
+    pacer.Answered(now);
+    return pacer.MeasuredRate();
+  };
+  for (int answer = 0; answer < 12; ++answer) {
+    const double rate = frame_answered_after(answer % 2 == 0 ? 80 : 400);
+    EXPECT_GT(rate, 45000) << "answer " << answer;
+  }
+  std::size_t slow_since_fast = 1;  // the alternation ended with a slow answer
+  for (bool believed = false; !believed && slow_since_fast < 20;) {
+    ++slow_since_fast;
+    believed = frame_answered_after(400) < 12000;
+  }
+  EXPECT_EQ(slow_since_fast, LinkPacer::kRateSamples) << "slow answers until it was believed";
+}
+
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // A link of the test's own: bytes written go through it at its rate (0: at once), one write
