@@ -3,23 +3,17 @@
 #include "shell/inbox_listing.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <cstdint>
 #include <string_view>
 
 #include "applications/application_reader.h"
 #include "platform/pc/cp437.h"
+#include "platform/pc/hex.h"
 
 namespace dravapp {
 
 namespace {
-
-std::string Hex(const char* format, unsigned value) {
-  char text[12];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
 
 // Characters that are not controls but reorder or break the text around them: the bidi
 // controls, the line and paragraph separators, the byte order mark.
@@ -61,7 +55,7 @@ std::string JsonString(std::string_view utf8) {
     } else if (*c == '\n') {
       out += "\\n";
     } else if (*c < 0x20 || (*c >= 0x7F && *c <= 0x9F) || TurnsTextAround(*c)) {
-      out += Hex("\\u%04x", static_cast<unsigned>(*c));
+      out += "\\u" + Hex(static_cast<unsigned>(*c), 4, HexCase::Lower);
     } else {
       out.append(utf8.substr(start, i - start));
     }
@@ -227,12 +221,12 @@ std::string VisibleName(const std::string& name) {
     // Overlong forms and surrogates are not UTF-8 either; a terminal may read them otherwise.
     if (c && (*c > 0x10FFFF || (*c >= 0xD800 && *c <= 0xDFFF) || i - start != Utf8Length(*c))) c.reset();
     if (!c) {
-      out += Hex("\\x%02X", static_cast<unsigned char>(bytes[start]));
+      out += "\\x" + Hex(static_cast<unsigned char>(bytes[start]), 2);
       i = start + 1;
     } else if (*c < 0x20 || *c == 0x7F) {
-      out += Hex("\\x%02X", static_cast<unsigned>(*c));
+      out += "\\x" + Hex(static_cast<unsigned>(*c), 2);
     } else if ((*c >= 0x80 && *c <= 0x9F) || TurnsTextAround(*c)) {
-      out += Hex("\\u%04X", static_cast<unsigned>(*c));
+      out += "\\u" + Hex(static_cast<unsigned>(*c), 4);
     } else if (*c == '\\') {
       out += "\\\\";
     } else {
