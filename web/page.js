@@ -237,9 +237,20 @@
   Module.postRun = (Module.postRun || []).concat(refreshFiles);
 
   // The 720x540 picture in whole steps of its size as the window allows, smaller only when the
-  // window is smaller than it.
+  // window is smaller than it; on a touch screen the keys stand under it, or beside it when the
+  // window is wider than high. The room is the visible viewport's, which content wider than the
+  // window cannot widen as it widens innerWidth.
   function fitScreen() {
-    const room = Math.min(window.innerWidth - 16, (window.innerHeight - 16) * (720 / 540));
+    const root = document.documentElement;
+    const view = window.visualViewport;
+    const width = root.clientWidth;
+    const height = view ? Math.min(root.clientHeight, view.height * view.scale) : root.clientHeight;
+    const keys = element('touch-keys');
+    const beside = !keys.hidden && width > height;
+    const under = !keys.hidden && !beside;
+    const roomWidth = width - 16 - (beside ? keys.offsetWidth + 8 : 0);
+    const roomHeight = height - 16 - (under ? keys.offsetHeight + 8 : 0);
+    const room = Math.min(roomWidth, roomHeight * (720 / 540));
     const scale = room >= 720 ? Math.floor(room / 720) : Math.max(room, 160) / 720;
     const canvas = element('screen');
     canvas.style.width = 720 * scale + 'px';
@@ -247,8 +258,13 @@
   }
 
   window.addEventListener('resize', fitScreen);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', fitScreen);
   window.addEventListener('DOMContentLoaded', () => {
     fitScreen();
     element('again').addEventListener('click', () => persist(() => location.reload()));
   });
+  // The site's files kept by a service worker, so that the page opens without a network too.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    window.addEventListener('load', () => navigator.serviceWorker.register('sw.js').catch(() => {}));
+  }
 })();

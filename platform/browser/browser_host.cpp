@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/browser/page_text.h"
+
 namespace dravapp {
 
 namespace {
@@ -27,6 +29,7 @@ EM_JS(void, JsDraw, (const std::uint8_t* pixels, int x, int y, int width, int he
 EM_JS(void, JsCursor, (int x, int y, int width, int height, int rgb), {
   Module.dravappHost.cursor(x, y, width, height, rgb);
 });
+EM_JS(void, JsText, (const char* utf8, int cursor_row), { Module.dravappHost.text(UTF8ToString(utf8), cursor_row); });
 EM_ASYNC_JS(void, JsSleep, (double timeout_ms), { await Module.dravappHost.sleep(timeout_ms); });
 EM_JS(void, JsWake, (), { Module.dravappHost.wake(); });
 EM_JS(void, JsTone, (int tone_hz, int length_ms), { Module.dravappHost.tone(tone_hz, length_ms); });
@@ -70,6 +73,13 @@ void BrowserHost::Show() {
   const PixelRect changed = screen_.Draw(page_, Now());
   if (!changed.Empty()) JsDraw(screen_.Pixels(), changed.x, changed.y, changed.width, changed.height, page_.cells.data());
   const std::optional<CursorBox> box = CursorBoxOf(page_, cursor_);
+  // The text goes with every picture, and with a cursor that moved to another row: the row a
+  // field is edited on is the one read out.
+  const int cursor_row = box ? cursor_.row : 0;
+  if (!changed.Empty() || cursor_row != text_cursor_row_) {
+    text_cursor_row_ = cursor_row;
+    JsText(PageText(page_).c_str(), cursor_row);
+  }
   if (box == shown_cursor_) return;
   shown_cursor_ = box;
   if (box) JsCursor(box->rect.x, box->rect.y, box->rect.width, box->rect.height, static_cast<int>(box->rgb));

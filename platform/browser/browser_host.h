@@ -73,6 +73,7 @@ class BrowserHost final : public Host {
   CursorState cursor_;
   VgaScreen screen_;
   std::optional<CursorBox> shown_cursor_;
+  int text_cursor_row_ = -1;  // the cursor's row (0: hidden) when the page's text last went out
   std::deque<Event> events_;
   Millis click_ends_{-1};
 };

@@ -1,6 +1,7 @@
 // The browser host's JavaScript half: puts the VGA's pixels on the page's canvas, sleeps until a
 // time or the next event, plays the speaker through WebAudio, and hands the page's keys, text
-// and mouse to the C++ half. Wants a <canvas id="screen"> and a <textarea id="keys">.
+// and mouse to the C++ half; touch (touch_input.js) and the screen's text (screen_reader.js) have
+// files of their own. Wants a <canvas id="screen"> and a <textarea id="keys">.
 Module.dravappHost = (function () {
   const kWidth = 720;
   const kHeight = 540;
@@ -114,12 +115,25 @@ Module.dravappHost = (function () {
     }
   }
 
+  // A key for the PC: true when it took it.
+  function press(code, key, modifiers) {
+    return attached && withString(code, (c) => withString(key, (k) => _dravapp_key_down(c, k, modifiers))) !== 0;
+  }
+
   function onKeyDown(event) {
     unlockAudio();
-    if (!attached || event.isComposing || event.keyCode === 229) return;
+    if (event.isComposing || event.keyCode === 229) return;
     const modifiers = (event.shiftKey ? kModShift : 0) | (event.ctrlKey ? kModCtrl : 0) | (event.altKey ? kModAlt : 0);
-    const taken = withString(event.code, (code) => withString(event.key, (key) => _dravapp_key_down(code, key, modifiers)));
-    if (taken) event.preventDefault();
+    if (press(event.code, event.key, modifiers)) event.preventDefault();
+  }
+
+  // A button of the PC's mouse: 0 left, 1 right.
+  function button(which, down) {
+    if (attached) _dravapp_button_changed(which, down ? 1 : 0);
+  }
+
+  function focusKeys() {
+    keys.focus({ preventScroll: true });
   }
 
   // Text that came without a keydown of its own: an input method's, or a paste.
@@ -154,15 +168,13 @@ Module.dravappHost = (function () {
 
   function onMouseDown(event) {
     unlockAudio();
-    keys.focus({ preventScroll: true });
+    focusKeys();
     event.preventDefault();
-    const button = buttonOf(event);
-    if (attached && button >= 0) _dravapp_button_changed(button, 1);
+    if (buttonOf(event) >= 0) button(buttonOf(event), true);
   }
 
   function onMouseUp(event) {
-    const button = buttonOf(event);
-    if (attached && button >= 0) _dravapp_button_changed(button, 0);
+    if (buttonOf(event) >= 0) button(buttonOf(event), false);
   }
 
   function listen() {
@@ -181,7 +193,8 @@ Module.dravappHost = (function () {
     canvas.addEventListener('mousedown', onMouseDown);
     window.addEventListener('mouseup', onMouseUp);
     canvas.addEventListener('contextmenu', (event) => event.preventDefault());
-    keys.focus({ preventScroll: true });
+    Module.dravappTouch.listen({ press: press, button: button, focusKeys: focusKeys, unlockAudio: unlockAudio });
+    focusKeys();
   }
 
   return {
@@ -199,6 +212,9 @@ Module.dravappHost = (function () {
     },
     draw,
     cursor,
+    text(page, cursorRow) {
+      Module.dravappReader.show(page, cursorRow);
+    },
     sleep(timeoutMs) {
       if (Module.onWait) Module.onWait();
       return sleep(timeoutMs);
