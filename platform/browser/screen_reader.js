@@ -13,10 +13,10 @@ Module.dravappReader = (function () {
   let latest = null;
   let timer = null;
 
-  // A row's words: frames, shades, blocks and a field's dots are not read, and a word spelled
-  // with a space between its letters ("T O V A S K") is read as the word.
+  // A row's words: frames, shades, blocks, a field's dots and a spinner's strokes are not read,
+  // and a word spelled with a space between its letters ("T O V A S K") is read as the word.
   function words(line) {
-    const plain = line.replace(/[\u2500-\u25a0\u00b7\u2219]/g, ' ').trim();
+    const plain = line.replace(/[\u2500-\u25a0\u00b7\u2219]|(^|\s)[/\\](?=\s|$)/g, ' ').trim();
     const phrases = plain.split(/\s{2,}/).map((p) => (/^(\S )+\S$/.test(p) ? p.replace(/ /g, '') : p));
     const text = phrases.join(' ').replace(/\s+/g, ' ');
     return /[\p{L}\p{N}]/u.test(text) ? text : '';
