@@ -162,7 +162,7 @@ const f = (x, d = 1) => x.toFixed(d);
 const kB = (b) => f(b / 1000) + ' kB';
 console.log(`| figure | web version | DOS program in a DOS emulator for the browser | goal |
 |---|---|---|---|
-| all a browser downloads, gzipped | ${kB(downloadBytes)} (${Object.entries(sizes).map(([n, b]) => `${n} ${kB(b)}`).join(', ')}) | about 650 kB, the emulator alone, before the program and its disk image | <= 80 kB |
+| all a browser downloads, gzipped | ${kB(downloadBytes)} (${Object.entries(sizes).map(([n, b]) => `${n} ${kB(b)}`).join(', ')}) | about 650 kB, the emulator alone, before the program and its disk image | <= 70 kB |
 | navigation to the first frame (local server) | median ${f(results.first_frame_ms.median)} ms (${f(results.first_frame_ms.min)}-${f(results.first_frame_ms.max)}, ${loads} loads; the first a first visit) | | <= 150 ms |
 | navigation to the menu | median ${f(results.menu_ms.median)} ms | | |
 | reveal step interval | mean ${f(results.step_ms.mean, 2)} ms, ${f(results.step_ms.min)}-${f(results.step_ms.max)} (${results.step_ms.n} steps) | | 50 +- 2 ms |

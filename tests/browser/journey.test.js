@@ -12,12 +12,12 @@ import { gunzipSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { rowText, until } from './page_watch.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const site = process.env.DRAVAPP_SITE || join(here, '../../build-web/site');
 const font = process.env.DRAVAPP_VGA_FONT || '/usr/share/consolefonts/default8x16.psf.gz';
 const expectedFile = join(here, '../e2e/expected/vga_artist.APP');
-const kLimit_ms = 20000;
 
 // What the journey needs; under CI its absence is a failure, elsewhere a skip.
 function missing() {
@@ -71,22 +71,6 @@ async function fontGlyphs() {
   assert.equal(psf[1], 0x04);
   assert.equal(psf[3], 16);
   return psf.subarray(4, 4 + 256 * 16);
-}
-
-function rowText(cells, row) {
-  let text = '';
-  for (let c = 0; c < 80; ++c) text += cells[2 * ((row - 1) * 80 + c)];
-  return text;
-}
-
-async function until(what, f) {
-  const deadline = Date.now() + kLimit_ms;
-  for (;;) {
-    const value = await f();
-    if (value) return value;
-    if (Date.now() > deadline) assert.fail('timed out waiting for ' + what);
-    await new Promise((resolve) => setTimeout(resolve, 25));
-  }
 }
 
 // Keys as the browser's input sends them: a keydown carrying its text, then a keyup.

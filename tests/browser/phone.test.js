@@ -11,10 +11,10 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { rowText, until } from './page_watch.js';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const site = process.env.DRAVAPP_SITE || join(here, '../../build-web/site');
-const kLimit_ms = 20000;
 const kSiteBudget_bytes = 70000;
 
 const lacking = [
@@ -26,22 +26,6 @@ if (lacking.length > 0 && process.env.CI === 'true') {
   test('the phone journeys have what they need', () => assert.fail('missing: ' + lacking.join(', ')));
 }
 const skip = lacking.length > 0 && process.env.CI !== 'true' ? 'missing: ' + lacking.join(', ') : false;
-
-function rowText(cells, row) {
-  let text = '';
-  for (let c = 0; c < 80; ++c) text += cells[2 * ((row - 1) * 80 + c)];
-  return text;
-}
-
-async function until(what, f) {
-  const deadline = Date.now() + kLimit_ms;
-  for (;;) {
-    const value = await f();
-    if (value) return value;
-    if (Date.now() > deadline) assert.fail('timed out waiting for ' + what);
-    await new Promise((resolve) => setTimeout(resolve, 25));
-  }
-}
 
 const latest = async (page) => (await page.evaluate(() => Module.dravappHost.log.frames.at(-1)?.cells)) || '';
 const row = async (page, r) => rowText(await latest(page), r);
@@ -134,9 +118,8 @@ for (const view of kOrientations) {
       await tap(page, '#screen');
       await until('the second field', async () => (await row(page, 4)).includes(kField));
       // The field being edited is named in the accessibility tree, and read out.
-      const field = await until('the field named', async () =>
+      await until('the field named', async () =>
         (await axNodes(cdp)).find((n) => n.role === 'textbox' && n.name.startsWith('FIRST NAME (OPTIONAL) :')));
-      assert.ok(field);
       await until('the field read out', () => page.$eval('#spoken', (e) => e.textContent.includes('FIRST NAME (OPTIONAL) :')));
 
       // Typed, then left with the on-screen Escape: the field keeps what it had (nothing).
