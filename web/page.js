@@ -255,6 +255,10 @@
     const canvas = element('screen');
     canvas.style.width = 720 * scale + 'px';
     canvas.style.height = 540 * scale + 'px';
+    // 80 columns of a monospace font (0.6 em a character) across, 25 rows down.
+    const text = element('screen-text').style;
+    text.fontSize = (720 * scale) / 48 + 'px';
+    text.lineHeight = (540 * scale) / 25 + 'px';
   }
 
   window.addEventListener('resize', fitScreen);

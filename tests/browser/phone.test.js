@@ -5,7 +5,8 @@
 // tap, a held Backspace repeats, the file is saved and listed, and Escape at the menu reaches
 // the closing screen. The accessibility tree names the keys and the field being edited, and the
 // screen's text stands in the page. Upright, the page opens again without a network, and the
-// whole site comes to at most 70,000 bytes gzipped.
+// whole site comes to at most 70,000 bytes gzipped. The browser's find and copy reach the
+// screen's text.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -96,6 +97,15 @@ for (const view of kOrientations) {
       for (const name of ['Escape', 'left', 'right', 'up', 'down', 'Home', 'End', 'Insert', 'Delete', 'Backspace', 'Enter', 'Alt+D'])
         assert.ok(named.includes(name), 'a key named ' + name);
       assert.match(await page.$eval('#screen-text', (e) => e.textContent), /apply for dravlens tovask as an ansi artist/);
+      // The browser's find finds it, and a copy of the page holds it.
+      assert.equal(await page.evaluate(() => window.find('apply for dravlens tovask as an ansi artist', false, false, true)), true, 'found');
+      const copied = await page.evaluate(() => {
+        getSelection().selectAllChildren(document.body);
+        const text = getSelection().toString();
+        getSelection().removeAllRanges();
+        return text;
+      });
+      assert.match(copied, /apply for dravlens tovask as an ansi artist/);
 
       // The menu moved with the on-screen arrows; a tap on the screen brings up the keyboard.
       for (let i = 0; i < 3; ++i) await tap(page, key('ArrowRight'));
