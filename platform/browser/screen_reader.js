@@ -1,6 +1,6 @@
-// The screen for those who do not see it: the page's 25 rows as text in a hidden region (for a
-// screen reader, and for the browser's find and copy), and a live region that says what changed
-// once the screen stands still: a new picture's lines, a changed line (the status line, a
+// The screen for those who do not see it: the page's 25 rows as text, unseen over the picture
+// (for a screen reader, and for the browser's find and copy), and a live region that says what
+// changed once the screen stands still: a new picture's lines, a changed line (the status line, a
 // field's text as typed, a message), the line of the field the cursor went to.
 Module.dravappReader = (function () {
   // A reveal's steps come 50 ms apart: a picture is read once it has stood this long.
