@@ -106,8 +106,11 @@ int MoveUnderNewName(int from_folder, const std::string& from, int to_folder, co
   if (errno != EINVAL && errno != ENOSYS) return errno;
 #endif
   if (::linkat(from_folder, from.c_str(), to_folder, to.c_str(), 0) == 0) {
-    ::unlinkat(from_folder, from.c_str(), 0);
-    return 0;
+    if (::unlinkat(from_folder, from.c_str(), 0) == 0) return 0;
+    // Not moved after all: the new name goes again, and the file stays where it was.
+    const int error = errno;
+    ::unlinkat(to_folder, to.c_str(), 0);
+    return error;
   }
   if (errno == EEXIST || errno == EXDEV) return errno;
   // No links here (or none to a file of another's): a rename, once the name is seen free.

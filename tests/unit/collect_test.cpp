@@ -2,8 +2,13 @@
 // in the collected folder, whether the files are renamed or copied across file systems.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <linux/fs.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -167,6 +172,46 @@ TEST(Collect, MovesApplicationFilesAndNothingElseAndReplacesNothing) {
   EXPECT_FALSE(fs::exists(inbox / "a.APP"));
   EXPECT_EQ(CollectApplications(inbox.string(), (inbox / "..//inbox").string(), moved), "the destination is the inbox itself");
   EXPECT_NE(CollectApplications((folder.Path() / "none").string(), collected.string(), moved), "");
+}
+
+// A file that cannot be taken out of the inbox (a folder made append-only: links to its files
+// may be made elsewhere, none of its names removed) is said so and stays there alone, not in
+// both folders as if collected.
+TEST(Collect, AFileThatCannotLeaveTheInboxStaysThereAlone) {
+#if !defined(__linux__) || defined(__EMSCRIPTEN__)
+  GTEST_SKIP() << "append-only folders are Linux's";
+#else
+  testing::ScratchFolder folder("dravapp-collect-kept");
+  const fs::path inbox = folder.Path() / "inbox";
+  const fs::path collected = folder.Path() / "collected";
+  fs::create_directory(inbox);
+  fs::create_directory(collected);
+  const std::string record = ApplicationRecord(ApplicantKind::AnsiArtist, ApplicantAnswers("kept", 0, 0));
+  std::ofstream(inbox / "kept.APP", std::ios::binary) << record;
+  struct AppendOnly {
+    int fd;
+    int flags = 0;
+    bool set = false;
+    explicit AppendOnly(const fs::path& path) : fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+      int with = 0;
+      if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (with = flags | FS_APPEND_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &with) == 0))
+        set = true;
+    }
+    ~AppendOnly() {
+      if (set) ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      if (fd >= 0) ::close(fd);
+    }
+  } append_only(inbox);
+  if (!append_only.set) GTEST_SKIP() << "no append-only folder here (it takes root, and a file system that has them)";
+
+  std::vector<CollectedFile> moved;
+  ASSERT_EQ(CollectApplications(inbox.string(), collected.string(), moved), "");
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_NE(moved[0].error, "");
+  EXPECT_EQ(moved[0].collected_as, "");
+  EXPECT_EQ(testing::ReadFileBytes(inbox / "kept.APP"), record);
+  EXPECT_TRUE(fs::is_empty(collected));
+#endif
 }
 
 }  // namespace
