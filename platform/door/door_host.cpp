@@ -223,6 +223,9 @@ class DoorHost::Session {
   }
   void SendFrame() {
     held_ = false;
+    if (!cterm_ && !look_alikes_drawn_)
+      look_alikes_drawn_ = std::any_of(page_.cells.begin(), page_.cells.end(),
+                                       [](const Cell& cell) { return (cell.ch != 0 && cell.ch < 0x20) || cell.ch == 0x7F; });
     std::string frame = renderer_.Frame(page_, cursor_);
     if (!frame.empty()) Write(pacer_.Wrap(std::move(frame), Clock::now()));
   }
@@ -336,9 +339,13 @@ class DoorHost::Session {
       } else if (const auto* palette = AnswerIf<PaletteReport>(event)) {
         PaletteAnswered(*palette);
       } else if (AnswerIf<CtermAttributes>(event) && !cterm_) {
+        // Control codes' glyphs drawn as look-alikes so far are drawn again as their own.
         cterm_ = true;
         renderer_.SetCaps(CtermCaps());
-        held_ = true;
+        if (look_alikes_drawn_) {
+          renderer_.Invalidate();
+          held_ = true;
+        }
       } else if (too_small_) {
         continue;
       } else if (const auto* key = std::get_if<KeyStroke>(&event)) {
@@ -363,6 +370,7 @@ class DoorHost::Session {
   StartQuestions questions_;
   bool pin_sent_ = false;
   bool cterm_ = false;  // the caller's terminal said it is CTerm
+  bool look_alikes_drawn_ = false;
   std::vector<TerminalEvent> events_;
   Clock::time_point start_;
   Clock::duration stood_still_{};

@@ -85,7 +85,6 @@ void Renderer::SetCaps(TerminalCaps caps) {
   caps_ = std::move(caps);
   rep_takes_glyph_ = caps_.rep.rfind("%p1%c", 0) == 0;
   SetLooks();
-  Invalidate();
 }
 
 void Renderer::SetDepth(ColourDepth depth) {

@@ -41,8 +41,8 @@ class Renderer {
   Renderer(TerminalCaps caps, ColourDepth depth);
   // Another colour model from now on; the next frame repaints.
   void SetDepth(ColourDepth depth);
-  // What the terminal was found to take (an answer told more than the table knew); the next
-  // frame repaints.
+  // What the terminal was found to take (an answer told more than the table knew). What it
+  // shows stays as the renderer has it: Invalidate() where the new table draws a cell otherwise.
   void SetCaps(TerminalCaps caps);
 
   // The terminal's size; what it shows is unknown from now on, so the next frame repaints.
