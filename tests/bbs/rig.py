@@ -182,7 +182,15 @@ class Caller:
     def shot(self, name=None):
         self.shots += 1
         path = self.work.path(name or 'shot%03d.ppm' % self.shots)
-        self._call(['shot', self.display, path])
+        # A grab of the display can fail on a loaded machine: a few tries, then the failure.
+        for attempt in range(3):
+            try:
+                self._call(['shot', self.display, path])
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
+                time.sleep(0.5)
         return screens.load(path)
 
     def wait_for(self, want, what, rows=range(1, 26), allowed=0, timeout=TIMEOUT):
