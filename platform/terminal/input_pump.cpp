@@ -46,8 +46,12 @@ void InputPump::WaitWhile(const std::function<bool()>& condition, PcInput& input
 
 void InputPump::WaitForAnswers(const std::function<bool()>& condition, PcInput& input) {
   answers_only_ = true;
+  // An answer may end the program here (a refusal): the next wait hands on input again.
+  struct AnswersOnlyEnds {
+    bool& answers_only;
+    ~AnswersOnlyEnds() { answers_only = false; }
+  } ends{answers_only_};
   while (!gone_ && !input.break_pending && condition() && !InputQueued()) WaitOnce(std::nullopt, input);
-  answers_only_ = false;
 }
 
 bool InputPump::IsInput(const TerminalEvent& event) const {

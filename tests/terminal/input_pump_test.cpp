@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/pc/program_exit.h"
 #include "support/case_name.h"
 
 namespace dravapp {
@@ -71,7 +72,12 @@ class FakeLink final : public InputLink {
   void Bell() override { ++bells; }
   bool HoldsPc() override { return small_; }
   void HangUp() override { ++hang_ups; }
-  void Answered(const TerminalAnswer& answer) override { statuses += std::holds_alternative<StatusReport>(answer); }
+  // A cursor report ends the program when `refuses` (as the width probe's answer does where the
+  // terminal cannot draw the pictures).
+  void Answered(const TerminalAnswer& answer) override {
+    if (refuses && std::holds_alternative<CursorReport>(answer)) throw ProgramExit{ProgramExit::Kind::Refusal, 1, "no"};
+    statuses += std::holds_alternative<StatusReport>(answer);
+  }
   bool AnswerOwed() override { return owed; }
 
   static Clock::time_point At(int ms) { return kEpoch + milliseconds(ms); }
@@ -84,6 +90,7 @@ class FakeLink final : public InputLink {
   int hang_ups = 0;
   int statuses = 0;
   bool owed = false;  // the terminal owes an answer
+  bool refuses = false;
 
  private:
   static Clock::time_point At(const Arrival& arrival) { return At(arrival.at_ms); }
@@ -308,6 +315,20 @@ TEST(InputPump, WaitingForAnAnswerStopsAtAKey) {
     EXPECT_EQ(input.type_ahead.size(), key_first ? 1u : 0u);
     EXPECT_EQ(link.statuses, 1);
   }
+}
+
+// An answer that ends the program in a wait for answers leaves the pump as a wait leaves it: the
+// key behind it and the answers behind that reach the next wait (the refusal's wait for what the
+// terminal still owes).
+TEST(InputPump, AnAnswerThatEndsTheProgramEndsTheWaitForAnswers) {
+  FakeLink link({{10, "\x1b[3;1Ra\x1b[0n"}});
+  link.refuses = true;
+  InputPump pump(link, false);
+  PcInput input;
+  EXPECT_THROW(pump.WaitForAnswers([&] { return link.statuses == 0; }, input), ProgramExit);
+  pump.Poll(input);
+  EXPECT_EQ(input.type_ahead.size(), 1u);
+  EXPECT_EQ(link.statuses, 1);
 }
 
 }  // namespace
