@@ -95,9 +95,6 @@ struct ModeReport {
   int state;
   friend bool operator==(const ModeReport&, const ModeReport&) = default;
 };
-// The terminal's answers to the program's questions. A new answer is one alternative here and
-// one place in the parser that emits it: the pump hands every answer on as it is, in one call
-// (InputLink::Answered), and only the code that asked looks inside.
 // The answer to a device attributes query (ESC [ c) in CTerm's form, as SyncTERM gives it:
 // ESC [ = 67;84;101;114;109 ("CTerm") ; major ; minor c.
 struct CtermAttributes {
@@ -105,6 +102,9 @@ struct CtermAttributes {
   int minor = 0;
   friend bool operator==(const CtermAttributes&, const CtermAttributes&) = default;
 };
+// The terminal's answers to the program's questions. A new answer is one alternative here and
+// one place in the parser that emits it: the pump hands every answer on as it is, in one call
+// (InputLink::Answered), and only the code that asked looks inside.
 using TerminalAnswer = std::variant<StatusReport, PaletteReport, CursorReport, CursorShapeReport, ModeReport, CtermAttributes>;
 // What the terminal sends: input for the PC, or an answer.
 using TerminalEvent = std::variant<KeyStroke, BreakKey, RefusedKey, MouseReport, FocusReport, TerminalAnswer>;
