@@ -45,7 +45,7 @@ constexpr Millis kLongWait{1000};
 constexpr std::chrono::milliseconds kOwedAnswersWait{1000};
 
 // Why a terminal whose width probe answered so is refused; nothing when it is not.
-const char* RefusalOf(WidthVerdict verdict) {
+const char* WidthRefusal(WidthVerdict verdict) {
   switch (verdict) {
     case WidthVerdict::Wide:
       return "this terminal draws East Asian ambiguous-width characters (the blocks and shades of the pictures) "
@@ -187,7 +187,7 @@ class TerminalHost::Session final : private InputLink {
   void Answered(const TerminalAnswer& answer) override {
     drawer_->Answered(answer);
     if (refused_) return;
-    if (const char* why = RefusalOf(drawer_->Width())) {
+    if (const char* why = WidthRefusal(drawer_->Width())) {
       refused_ = true;
       throw ProgramExit{ProgramExit::Kind::Refusal, 1, why};
     }
