@@ -119,7 +119,7 @@ bool InputPump::Deliver(PcInput& input) {
     } else if (const auto* answer = std::get_if<TerminalAnswer>(&event)) {
       try {
         link_.Answered(*answer);
-      } catch (...) {  // the answer ended the program (a refusal): it is handled all the same
+      } catch (...) {  // the answer ended the program (a refusal): off the queue, so no later wait hands it on again
         events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(handed + 1));
         throw;
       }
