@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, MapKeyDownTest, ::testing::Values(
     KeyCase{"Equal", "=", kAlt, Gives({0, 131})},
     KeyCase{"KeyA", "a", kCtrl, Gives({1, 0x1E})},
     KeyCase{"BracketLeft", "[", kCtrl, Gives({0x1B, 0x1A})},
+    KeyCase{"KeyY", "y", kCtrl, Gives(keys::CtrlY)},  // empties a field, as Alt+D does
     KeyCase{"KeyC", "c", kCtrl, kBreak},
     KeyCase{"KeyC", "\xD1\x81", kCtrl, kBreak},  // Cyrillic с on the C key
     KeyCase{"Pause", "Cancel", kCtrl, kBreak},    // Ctrl-Break
