@@ -1,6 +1,7 @@
 // Keyboard events to PC keystrokes. Named keys go by `key`, so the keypad's arrows (Num Lock
-// off) are arrows; Ctrl and Alt chords go by `code`, the physical key, as the PC's scan codes
-// do; everything else is the character typed.
+// off) are arrows; Ctrl and Alt chords go by the letter the layout types on the key, as a
+// terminal sends them, or by `code`, the physical key, where it types no ASCII letter (Cyrillic,
+// Greek, the Mac's Option characters); everything else is the character typed.
 #include "platform/browser/browser_keys.h"
 
 #include <optional>
@@ -62,6 +63,14 @@ std::optional<char> UsCharOf(std::string_view code) {
   return std::nullopt;
 }
 
+// The character a chord is pressed with: the layout's letter (QWERTZ's Y is Ctrl-Y, not the US
+// Z that stands there), else the US character of the physical key.
+std::optional<char> ChordCharOf(std::string_view code, std::string_view key) {
+  if (key.size() == 1 && ((key[0] >= 'a' && key[0] <= 'z') || (key[0] >= 'A' && key[0] <= 'Z')))
+    return static_cast<char>(key[0] | 0x20);
+  return UsCharOf(code);
+}
+
 // Ctrl with a character key: the control codes the PC's keyboard has.
 std::optional<BrowserKey> CtrlChord(char c) {
   if (c == 'c') return BrowserKey{Kind::Break, {}};
@@ -115,7 +124,7 @@ BrowserKey MapKeyDown(std::string_view code, std::string_view key, int modifiers
   // on some systems, which types characters.
   if (mods.ctrl != mods.alt) {
     if (mods.alt && code == "Space") return Stroke({' ', 0x39});  // the PC's Alt+Space is a space
-    const auto c = UsCharOf(code);
+    const auto c = ChordCharOf(code, key);
     if (!c) return {};
     if (mods.ctrl) return CtrlChord(*c).value_or(BrowserKey{});
     if (auto alt = AltKeyOf(*c)) return Stroke(*alt);

@@ -68,9 +68,13 @@ INSTANTIATE_TEST_SUITE_P(Keys, MapKeyDownTest, ::testing::Values(
     KeyCase{"F1", "F1", kShift, Gives({0, 84})},
     KeyCase{"F11", "F11", 0, Gives(keys::F11)},
     KeyCase{"F12", "F12", kAlt, Gives({0, 140})},
-    // Chords go by the physical key, whatever the layout types there.
+    // Chords go by the letter the layout types, as in a terminal; by the physical key where
+    // that is no ASCII letter.
     KeyCase{"KeyD", "d", kAlt, Gives(keys::AltD)},
     KeyCase{"KeyD", "\xD0\xB2", kAlt, Gives(keys::AltD)},  // a Russian layout's в
+    KeyCase{"KeyZ", "y", kCtrl, Gives(keys::CtrlY)},        // QWERTZ's Y, where the US Z is
+    KeyCase{"KeyY", "Z", kCtrl, Gives({26, 0x2C})},         // its Z, Caps Lock on: still Ctrl-Z
+    KeyCase{"KeyH", "d", kAlt, Gives(keys::AltD)},          // Dvorak's D
     KeyCase{"Digit1", "1", kAlt, Gives({0, 120})},
     KeyCase{"Equal", "=", kAlt, Gives({0, 131})},
     KeyCase{"KeyA", "a", kCtrl, Gives({1, 0x1E})},
