@@ -1,6 +1,8 @@
 // The site's service worker: every file the page fetches is kept as the network last gave it,
 // and given from there when there is no network, so the page opens offline and from a home
-// screen. The network comes first, so a new version of the site is never held back.
+// screen. The network comes first, so a new version of the site is never held back. A file is
+// kept once, whatever the query in its address (the page reads that itself), and never as what
+// a redirect led to (a network's sign-in page in place of the program).
 const kCache = 'dravapp';
 const kFiles = ['./', 'dravapp.js', 'dravapp.wasm', 'dravapp.webmanifest', 'icon.svg'];
 
@@ -19,9 +21,11 @@ self.addEventListener('fetch', (event) => {
   event.respondWith(
     fetch(request)
       .then((response) => {
-        if (response.ok) {
+        if (response.status === 200 && !response.redirected) {
           const copy = response.clone();
-          caches.open(kCache).then((cache) => cache.put(request, copy));
+          const url = new URL(request.url);
+          url.search = '';
+          caches.open(kCache).then((cache) => cache.put(url.href, copy));
         }
         return response;
       })

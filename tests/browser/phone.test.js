@@ -188,6 +188,9 @@ for (const view of kOrientations) {
         await page.setOfflineMode(true);
         await page.reload();
         await until('the menu offline', async () => (await row(page, 25)).includes('as an ansi artist'));
+        // Each file kept once, not once for each query the page was opened with.
+        const kept = await page.evaluate(async () => (await (await caches.open('dravapp')).keys()).map((r) => r.url));
+        assert.deepEqual(kept.filter((url) => url.includes('?')), [], 'kept without their queries');
         await page.setOfflineMode(false);
       }
       assert.deepEqual(errors, []);
