@@ -1,6 +1,6 @@
 // Touch: where the pointer is coarse, the keys a phone's keyboard lacks stand on screen, each
 // giving the PC the key a keyboard gives and repeating while held; a tap on the screen is the
-// left button and brings up the phone's keyboard, a long press is the right button.
+// left button and brings up the phone's keyboard, a long press is a right click.
 Module.dravappTouch = (function () {
   const kLongPressMs = 500;
   const kRepeatDelayMs = 500;  // a PC keyboard's typematic delay and rate (10.9 a second)
@@ -53,19 +53,23 @@ Module.dravappTouch = (function () {
     }
   }
 
+  function click(host, which) {
+    host.button(which, true);
+    host.button(which, false);
+  }
+
+  // A long press is one right click, made once it is known, however long the finger stays after:
+  // the PC's held button repeats, and each repeat would leave one more field.
   function listenToScreen(host, canvas) {
     let timer = null;
-    let long = false;
     canvas.addEventListener('pointerdown', (event) => {
       if (event.pointerType !== 'touch') return;
       // No mouse events follow: a finger does not move the PC's pointer.
       event.preventDefault();
       host.unlockAudio();
-      long = false;
       timer = setTimeout(() => {
         timer = null;
-        long = true;
-        host.button(kRight, true);
+        click(host, kRight);
       }, kLongPressMs);
     });
     const lift = (event, tapped) => {
@@ -73,14 +77,8 @@ Module.dravappTouch = (function () {
       if (timer !== null) {
         clearTimeout(timer);
         timer = null;
-        if (tapped) {
-          host.button(kLeft, true);
-          host.button(kLeft, false);
-        }
-      } else if (long) {
-        host.button(kRight, false);
+        if (tapped) click(host, kLeft);
       }
-      long = false;
       if (tapped) host.focusKeys();
     };
     canvas.addEventListener('pointerup', (event) => lift(event, true));

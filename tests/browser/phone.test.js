@@ -148,11 +148,16 @@ for (const view of kOrientations) {
       await until('the fourth field', async () => (await row(page, 6)).includes(kField));
       assert.match(await row(page, 5), /: 7 years\xfa/);
 
-      // A long press leaves a field as the right button does.
+      // A long press leaves a field as the right button does, once, however long the finger stays
+      // (a held button would leave one field after another).
       await cdp.send('Input.insertText', { text: 'gone' });
       await until('the typed text', async () => (await row(page, 6)).includes('gone'));
-      await touchFor(page, '#screen', () => until('the fifth field', async () => (await row(page, 7)).includes(kField)));
+      await touchFor(page, '#screen', async () => {
+        await until('the fifth field', async () => (await row(page, 7)).includes(kField));
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+      });
       assert.ok(!(await row(page, 6)).includes('gone'), 'a long press kept the typed text');
+      assert.ok(!(await row(page, 8)).includes(kField), 'one long press left one field');
 
       // The other fields with the on-screen Enter, then any key at the prompt.
       await until('the key prompt', async () => {
