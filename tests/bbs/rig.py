@@ -126,6 +126,17 @@ def end_process(process, grace=3.0):
             process.wait()
 
 
+def end_pid(pid, name):
+    """Ends the process `pid` if it is still there and still runs `name`: what a kit script left
+    running (its PID file gone with a folder removed under it, say)."""
+    try:
+        with open('/proc/%d/cmdline' % pid, 'rb') as cmdline:
+            if name.encode() in cmdline.read():
+                os.kill(pid, signal.SIGKILL)
+    except (FileNotFoundError, ProcessLookupError):
+        pass
+
+
 class Display:
     """An Xvfb display of its own: Xvfb picks a free number and writes it to a pipe."""
 
@@ -162,6 +173,9 @@ class Caller:
             ini.write(self.INI)
         self.shots = 0
         self._call([kit.syncterm, url, self.display, work.path('first.png'), str(wait)], stdin=subprocess.DEVNULL)
+        # Its process, should call-syncterm's own stop fail: it runs in a session of its own.
+        with open(os.path.join(work.path('syncterm'), self.display.lstrip(':'), 'syncterm.pid')) as pid:
+            self.pid = int(pid.read())
         work.stops.append(self.hang_up)
         self.up = True
 
@@ -215,7 +229,10 @@ class Caller:
         """Quits SyncTERM, which drops the line."""
         if getattr(self, 'up', False):
             self.up = False
-            self._call(['stop', self.display])
+            try:
+                self._call(['stop', self.display])
+            finally:
+                end_pid(self.pid, 'syncterm')
 
 
 def log_in(caller):
@@ -267,11 +284,14 @@ class Enigma:
         r = subprocess.run([kit.script('start-enigma'), self.dir], capture_output=True, text=True)
         if r.returncode:
             raise Failure('start-enigma: %s' % (r.stderr or r.stdout).strip())
+        with open(os.path.join(self.dir, 'enigma.pid')) as pid:
+            self.pid = int(pid.read())
         work.stops.append(self.stop)
         self.url = 'telnet://127.0.0.1:%d' % self.port
 
     def stop(self):
         subprocess.run([self.kit.script('stop-enigma'), self.dir], capture_output=True)
+        end_pid(self.pid, 'main.js')
 
     def log(self):
         """ENiGMA's own log, one record a line, as dictionaries."""
