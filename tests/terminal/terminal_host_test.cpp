@@ -79,9 +79,12 @@ void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
 }
 
 // Plays the terminal: answers the cursor report and the status queries, and once the host
-// has started sends a key to end the run.
+// has started and the report is answered sends a key to end the run (a key ahead of the
+// report would end a run that is to be refused before its verdict came).
 testing::PtyRun PlayTerminal(const HostCase& c) {
   bool answered = false;
+  bool started = false;
+  bool typed = false;
   std::size_t statuses = 0;
   std::vector<std::chrono::steady_clock::time_point> owed;  // status answers, when each is due
   return testing::RunOnPty(
@@ -101,9 +104,10 @@ testing::PtyRun PlayTerminal(const HostCase& c) {
           owed.erase(owed.begin());
           if (write(master, "\x1b[0n", 4) != 4) return false;
         }
+        if (started && answered && !typed) typed = write(master, "x", 1) == 1;
         return true;
       },
-      [](int master) { return write(master, "x", 1) == 1; });
+      [&](int) { return started = true; });
 }
 
 const HostCase kHosts[] = {
