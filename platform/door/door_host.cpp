@@ -25,6 +25,7 @@
 #include "platform/door/ansi_bbs.h"
 #include "platform/door/door_signals.h"
 #include "platform/door/telnet.h"
+#include "platform/terminal/crash_restore.h"
 #include "platform/terminal/input_parser.h"
 #include "platform/terminal/link_pacer.h"
 #include "platform/terminal/renderer.h"
@@ -89,6 +90,7 @@ class DoorHost::Session {
     if (tty_) ReadTtySize();
     renderer_.Resize(rows_, columns_);
     cursor_.start_line = CursorState::kCursorOff;
+    ArmCrashRestore();
     if (telnet_) WriteRaw(telnet_->Greeting());
     // The caller's palette asked for first, so that the PC's can be pinned in its place and it
     // given back at the end (SyncTERM answers and takes OSC 4), and which terminal it is (CTerm
@@ -159,6 +161,13 @@ class DoorHost::Session {
     return (pin_sent_ ? questions_.PaletteBack() : std::string()) + renderer_.Release() + "\x1b[?25h";
   }
 
+  // What a crash gives back: the same, with the pen reset whatever the renderer last drew (no
+  // telnet encoding needed: none of it holds 0xFF).
+  void ArmCrashRestore() {
+    const std::string restore = (pin_sent_ ? questions_.PaletteBack() : std::string()) + AnsiBbsCaps().sgr0 + AnsiBbsCaps().cnorm;
+    crash_restore::Arm(restore, out_fd_, tty_ ? in_fd_ : -1, tty_mode_);
+  }
+
   // The caller's 16 colours told: the PC's set in their place, and the checked entry asked
   // again to see whether they took.
   void PaletteAnswered(const PaletteReport& report) {
@@ -166,6 +175,7 @@ class DoorHost::Session {
     questions_.PaletteAnswered(report.index, report.colour.String());
     if (report.index == 15 && !pin_sent_) {
       pin_sent_ = true;
+      ArmCrashRestore();  // the caller's colours go back after a crash too
       const std::string pin = StartQuestions::Pin();
       pacer_.Count(pin.size(), Clock::now());
       Write(pin);
@@ -178,6 +188,7 @@ class DoorHost::Session {
   void GiveBack() {
     if (given_back_) return;
     given_back_ = true;
+    crash_restore::Disarm();
     if (tty_) tcsetattr(in_fd_, TCSADRAIN, &tty_mode_);
     if (owns_socket_) close(in_fd_);
   }
@@ -186,6 +197,7 @@ class DoorHost::Session {
   // hang-up ends it (what is not saved is lost, as on a terminal).
   [[noreturn]] void CarrierLost() {
     given_back_ = true;
+    crash_restore::Disarm();
     if (tty_) tcsetattr(in_fd_, TCSANOW, &tty_mode_);
     door_signals::DieBy(SIGHUP);
   }
@@ -410,12 +422,16 @@ std::unique_ptr<DoorHost> DoorHost::Open(const DoorLine& line, std::string& erro
     owns = true;
   }
   door_signals::Install();
+  crash_restore::Install();
   return std::unique_ptr<DoorHost>(new DoorHost(
       std::make_unique<Session>(in_fd, out_fd, line.kind == DoorLine::Kind::Telnet, owns, line.rows)));
 }
 
 DoorHost::DoorHost(std::unique_ptr<Session> session) : session_(std::move(session)) {}
-DoorHost::~DoorHost() { door_signals::Uninstall(); }
+DoorHost::~DoorHost() {
+  crash_restore::Uninstall();
+  door_signals::Uninstall();
+}
 
 void DoorHost::Finish(const std::string& message) { session_->Finish(message); }
 Millis DoorHost::Now() { return session_->Now(); }

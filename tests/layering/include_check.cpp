@@ -44,13 +44,16 @@ const Room* FindRoom(std::string_view file) {
   return best;
 }
 
-// Who may use a group of headers, for the message.
+// Who may use a group of headers, for the message: each room once (a room of single files has
+// a row a file, side by side).
 std::string RoomsWith(std::string_view group) {
   std::string names;
+  std::string_view last;
   for (const Room& room : kRooms) {
-    if (room.headers == "*" || !HasWord(room.headers, group)) continue;
+    if (room.headers == "*" || !HasWord(room.headers, group) || room.name == last) continue;
     if (!names.empty()) names += ", ";
     names += room.name;
+    last = room.name;
   }
   return names;
 }
