@@ -67,6 +67,19 @@ bool SameFile(int a, int b) {
   return fstat(a, &one) == 0 && fstat(b, &other) == 0 && one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
+// The handle a drop file names is outside input: only a stream socket with a peer at its other
+// end is a caller's line (not a file, a pipe, a listening or a datagram socket).
+bool ConnectedStream(int fd) {
+  struct stat status{};
+  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) return false;
+  int type = 0;
+  socklen_t type_size = sizeof type;
+  sockaddr_storage peer{};
+  socklen_t peer_size = sizeof peer;
+  return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_size) == 0 && type == SOCK_STREAM &&
+         getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) == 0;
+}
+
 int Milliseconds(Clock::duration d) {
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(d, Clock::duration::zero())).count();
   return static_cast<int>(std::min<long long>(ms, 60'000));
@@ -400,9 +413,8 @@ std::unique_ptr<DoorHost> DoorHost::Open(const DoorLine& line, std::string& erro
   int in_fd = STDIN_FILENO, out_fd = STDOUT_FILENO;
   bool owns = false;
   if (line.kind == DoorLine::Kind::Telnet) {
-    struct stat status{};
-    if (line.socket < 0 || fstat(line.socket, &status) != 0 || !S_ISSOCK(status.st_mode)) {
-      error = "the drop file's socket handle " + std::to_string(line.socket) + " is not an open socket";
+    if (!ConnectedStream(line.socket)) {
+      error = "the drop file's socket handle " + std::to_string(line.socket) + " is not an open socket connected to a caller";
       return nullptr;
     }
     in_fd = out_fd = line.socket;
