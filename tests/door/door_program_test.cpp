@@ -24,6 +24,7 @@
 #include "door/played_syncterm.h"
 #include "platform/door/telnet.h"
 #include "platform/virtual/virtual_host.h"
+#include "support/case_name.h"
 #include "support/scratch_folder.h"
 #include "support/virtual_run.h"
 
@@ -465,11 +466,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, CarrierLoss,
                                            LossCase{"EIO from a closed pty", Line::Pty, LossCase::ClosedPty},
                                            LossCase{"EPIPE from a socket closed mid reveal", Line::Telnet,
                                                     LossCase::ClosedMidReveal}),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           return name;
-                         });
+                         testing::CaseName{});
 
 }  // namespace
 }  // namespace dravapp
