@@ -28,6 +28,7 @@
 #include "platform/terminal/crash_restore.h"
 #include "platform/terminal/input_parser.h"
 #include "platform/terminal/link_pacer.h"
+#include "platform/terminal/raw_mode.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/start_questions.h"
 
@@ -48,18 +49,6 @@ constexpr int kLargestSide = 9999;
 std::vector<std::string> SizeMessage(int columns, int rows) {
   return {"dravapp needs a screen of 80x25;", "this one is " + std::to_string(columns) + "x" + std::to_string(rows) + ".",
           "Please make it larger."};
-}
-
-// The tty as a door needs it: bytes as they are typed, no echo, no signals from keys (Ctrl-C is
-// read as Ctrl-Break), no translation of CR or of line feeds on output.
-termios RawMode(termios mode) {
-  mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  mode.c_oflag &= ~static_cast<tcflag_t>(ONLCR | OCRNL);
-  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  mode.c_cflag = (mode.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
-  mode.c_cc[VMIN] = 1;
-  mode.c_cc[VTIME] = 0;
-  return mode;
 }
 
 bool SameFile(int a, int b) {

@@ -19,6 +19,7 @@
 #include "platform/terminal/link_pacer.h"
 #include "platform/terminal/ambiguous_width.h"
 #include "platform/terminal/input_pump.h"
+#include "platform/terminal/raw_mode.h"
 #include "platform/terminal/start_conversation.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_caps.h"
@@ -217,18 +218,6 @@ class TerminalDrawer final : public TerminalDrawing {
   bool held_ = false;  // the latest page has not been sent
   bool drew_ = false;
 };
-
-// The tty as the program needs it: bytes as they are typed, no echo, no signals from keys
-// (Ctrl-C is read as Ctrl-Break), no translation of CR or of line feeds on output.
-termios RawMode(termios mode) {
-  mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  mode.c_oflag &= ~static_cast<tcflag_t>(ONLCR | OCRNL);
-  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  mode.c_cflag = (mode.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
-  mode.c_cc[VMIN] = 1;
-  mode.c_cc[VTIME] = 0;
-  return mode;
-}
 
 }  // namespace
 

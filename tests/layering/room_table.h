@@ -31,7 +31,7 @@ inline constexpr Room kRooms[] = {
     {"screens",       "screens/",                "pc",                                     ""},
     {"dos",           "platform/dos/",           "pc",                                     "files posix"},
     {"pc",            "platform/pc/",            "",                                       ""},
-    {"terminal",      "platform/terminal/",      "pc terminal-core terminal-restore",      "tty posix"},
+    {"terminal",      "platform/terminal/",      "pc terminal-core terminal-tty",      "tty posix"},
     // The terminal host's pure pieces, which the tests drive without a tty: the input parser,
     // the renderer and its colours, the link pacer, the start-up conversation with its
     // questions and width probe, and the capabilities they are handed (read from terminfo by
@@ -51,15 +51,17 @@ inline constexpr Room kRooms[] = {
     {"terminal-core", "platform/terminal/start_questions.cpp",     "pc terminal-core", ""},
     {"terminal-core", "platform/terminal/ambiguous_width.h",       "pc terminal-core", ""},
     {"terminal-core", "platform/terminal/ambiguous_width.cpp",     "pc terminal-core", ""},
-    // The crash restore and the write loop it uses: the terminal given back from a crash
-    // signal's handler, by the terminal host and the door alike.
-    {"terminal-restore", "platform/terminal/crash_restore.h",   "terminal-restore", "tty posix"},
-    {"terminal-restore", "platform/terminal/crash_restore.cpp", "terminal-restore", "tty posix"},
-    {"terminal-restore", "platform/terminal/write_all.h",       "terminal-restore", "tty posix"},
-    {"terminal-restore", "platform/terminal/write_all.cpp",     "terminal-restore", "tty posix"},
+    // The tty's pieces the terminal host and the door share: the raw mode, and the crash
+    // restore with the write loop it uses (the terminal given back from a signal's handler).
+    {"terminal-tty", "platform/terminal/crash_restore.h",   "terminal-tty", "tty posix"},
+    {"terminal-tty", "platform/terminal/crash_restore.cpp", "terminal-tty", "tty posix"},
+    {"terminal-tty", "platform/terminal/write_all.h",       "terminal-tty", "tty posix"},
+    {"terminal-tty", "platform/terminal/write_all.cpp",     "terminal-tty", "tty posix"},
+    {"terminal-tty", "platform/terminal/raw_mode.h",        "terminal-tty", "tty posix"},
+    {"terminal-tty", "platform/terminal/raw_mode.cpp",      "terminal-tty", "tty posix"},
     // A bulletin board's door: the terminal room's pure pieces on the board's line (a tty, a
     // pipe or a socket), and the drop file the board writes.
-    {"door",          "platform/door/",          "pc terminal-core terminal-restore",      "tty posix files sockets"},
+    {"door",          "platform/door/",          "pc terminal-core terminal-tty",      "tty posix files sockets"},
     {"virtual",       "platform/virtual/",       "pc",                                     ""},
     {"browser",       "platform/browser/",       "pc",                                     "browser"},
     // The crunch tool builds the decoder in from its source (the screens library needs the
