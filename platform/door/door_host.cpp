@@ -144,8 +144,10 @@ class DoorHost::Session {
   void Finish(const std::string& message) {
     if (held_ && !too_small_) SendFrame();
     Write(Release());
-    GiveBack();
+    // From here a hang-up loses nothing, and the board hangs a connected line up as soon as it
+    // is closed: ignored before the close, so the door's own exit is never cut short by it.
     door_signals::IgnoreHangUp();
+    GiveBack();
     // For the board's log; where stderr is the caller's line (a pty door) it would be written
     // over the closing picture, which stays as it is.
     if (!message.empty() && !SameFile(STDERR_FILENO, out_fd_)) {

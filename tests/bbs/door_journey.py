@@ -168,8 +168,8 @@ class Journey:
         self.see('closing', 'the closing screen')
         exited = rig.poll('the door never ended', lambda: board.door_records('Door exited'))[0]
         # ENiGMA sends the door SIGHUP as soon as the door's connection ends, which the door's
-        # own exit may come after (a slow exit: the sanitizers' leak check).
-        if (exited.get('exitCode'), exited.get('signal')) not in ((0, 0), (0, signal.SIGHUP)):
+        # own exit may come after (a slow exit: the sanitizers' leak check): it is ignored.
+        if (exited.get('exitCode'), exited.get('signal')) != (0, 0):
             raise rig.Failure('the door ended with exit code %s, signal %s' % (exited.get('exitCode'), exited.get('signal')))
         board_page = rig.poll('the board never drew its page after the door', lambda: self.board_page_after())
         if PC_LEVELS & set(board_page.rgb):
