@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
@@ -11,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -73,6 +75,14 @@ TEST_P(Collecting, WhileApplicantsSaveNoApplicationIsLost) {
   constexpr int kEach = 150;
   const auto handle_of = [](int writer) { return writer < 2 ? Text("shared") : "own" + std::to_string(writer); };
 
+  // How many collections have ended, shared with the writers: each waits, after every round of
+  // its saves, for a collection begun after that round, so that the race is run however the
+  // machine schedules the processes (a busy one could let the writers finish before a look).
+  constexpr int kRound = 30;
+  void* shared = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* collections_ended = new (shared) std::atomic<int>(0);
+
   // The writers start together, once the collecting starts: the end of a pipe closed.
   int start[2];
   ASSERT_EQ(::pipe(start), 0);
@@ -86,7 +96,13 @@ TEST_P(Collecting, WhileApplicantsSaveNoApplicationIsLost) {
       if (::read(start[0], &go, 1) != 0 || ::chdir(inbox.c_str()) != 0) ::_exit(3);
       // A writer's failure (the run-time error's way out) ends its process, not the test.
       try {
-        for (int n = 0; n < kEach; ++n) WriteApplication(ApplicantKind::AnsiArtist, ApplicantAnswers(handle_of(w), w, n));
+        for (int n = 0; n < kEach; ++n) {
+          WriteApplication(ApplicantKind::AnsiArtist, ApplicantAnswers(handle_of(w), w, n));
+          if ((n + 1) % kRound == 0) {
+            const int seen = collections_ended->load();
+            while (collections_ended->load() < seen + 2) ::usleep(200);
+          }
+        }
       } catch (const ProgramExit& exit) {
         std::fprintf(stderr, "writer %d: %s\n", w, exit.message.c_str());
         ::_exit(4);
@@ -103,6 +119,7 @@ TEST_P(Collecting, WhileApplicantsSaveNoApplicationIsLost) {
     std::vector<CollectedFile> moved;
     EXPECT_EQ(CollectApplications(inbox.string(), collected.string(), moved), "");
     ++collections;
+    collections_ended->fetch_add(1);
     for (const CollectedFile& f : moved) if (!f.error.empty()) ADD_FAILURE() << f.name << ": " << f.error;
     moved_files += static_cast<int>(std::count_if(moved.begin(), moved.end(), [](const CollectedFile& f) { return !f.collected_as.empty(); }));
   };
@@ -136,6 +153,7 @@ TEST_P(Collecting, WhileApplicantsSaveNoApplicationIsLost) {
   EXPECT_GT(moved_files, kWriters);
   RecordProperty("collections", collections);
   RecordProperty("files_moved", moved_files);
+  ::munmap(shared, sizeof(std::atomic<int>));
 #endif
 }
 
